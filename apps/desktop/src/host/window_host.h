@@ -23,7 +23,7 @@ struct Options {
   int width = 0;
   int height = 0;
   Colour background;
-  http::Handler handler;                 // every request of the web view
+  http::Handler handler;                    // every request of the web view
   std::function<void(Context*)> onStartup;  // called once when the window is up
 };
 

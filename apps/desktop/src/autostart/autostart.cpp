@@ -1,18 +1,20 @@
 #include "autostart/autostart.h"
 
+#ifdef _WIN32
+#include "autostart/autostart_windows.h"
+#else
+#include "autostart/autostart_linux.h"
+#endif
+
 namespace tovra {
 
-namespace {
-// Placeholder until launch at login lands.
-class NoRunKey final : public RunKey {
- public:
-  std::expected<bool, std::string> autostartEnabled() override { return false; }
-  std::expected<void, std::string> setAutostart(bool) override {
-    return std::unexpected("not built yet");
-  }
-};
-}  // namespace
-
-std::shared_ptr<RunKey> platformRunKey() { return std::make_shared<NoRunKey>(); }
+std::shared_ptr<RunKey> platformRunKey() {
+#ifdef _WIN32
+  return std::make_shared<autostart::RegistryRunKey>(autostart::windowsRunKeyRegistry(),
+                                                     autostart::windowsExecutablePath);
+#else
+  return std::make_shared<autostart::XdgRunKey>();
+#endif
+}
 
 }  // namespace tovra

@@ -1,0 +1,25 @@
+// One-line excerpts and file sizes.
+
+/** A formatted text as one line of plain text. */
+export function plainPreview(text: string): string {
+  return text
+    .replace(/!\[[^\]]*\]\([^)]*\)/g, "")
+    .replace(/\[([^\]]*)\]\([^)]*\)/g, "$1")
+    .replace(/[*_~`#>]+/g, "")
+    .replace(/\s+/g, " ")
+    .trim();
+}
+
+const units = ["B", "KiB", "MiB", "GiB", "TiB"];
+
+/** A byte count as "512 B", "2 KiB", "1.5 MiB". */
+export function sizeText(bytes: number): string {
+  let v = Number.isFinite(bytes) ? Math.max(0, bytes) : 0;
+  let unit = 0;
+  while (v >= 1024 && unit < units.length - 1) {
+    v /= 1024;
+    unit++;
+  }
+  const number = unit === 0 ? String(Math.round(v)) : String(Math.round(v * 10) / 10);
+  return `${number} ${units[unit]}`;
+}

@@ -1,0 +1,142 @@
+// @vitest-environment jsdom
+import { describe, expect, it } from "vitest";
+import { renderMarkdown } from "../../../src/features/messaging/render/markdown";
+import { plainPreview, sizeText } from "../../../src/features/messaging/render/text";
+import type { Mention } from "../../../src/local/records";
+
+const mentions: Mention[] = [
+  { kind: "agent", ref: "builder", id: "ag-1", label: "Builder Bot", found: true },
+  { kind: "user", ref: "ada", id: "u-1", label: "Ada Lovelace", found: true },
+  { kind: "user", ref: "ghostly", id: "", label: "Ghostly", found: false },
+];
+
+function fragment(html: string): HTMLElement {
+  const div = document.createElement("div");
+  div.innerHTML = html;
+  return div;
+}
+
+describe("references", () => {
+  const cases: { text: string; project?: string; html: string }[] = [
+    {
+      text: "ABC-12",
+      project: "p1",
+      html: '<a href="/app/p/p1/k/ABC-12" class="md-ref">ABC-12</a>',
+    },
+    {
+      text: "xABC-12",
+      project: "p1",
+      html: 'x<a href="/app/p/p1/k/ABC-12" class="md-ref">ABC-12</a>',
+    },
+    { text: "ABC-12", html: '<code class="md-ref-key">ABC-12</code>' },
+    { text: "ABC-12x", project: "p1", html: "ABC-12x" },
+    { text: "ABC-12-3", project: "p1", html: "ABC-12-3" },
+    { text: "A-1", project: "p1", html: "A-1" },
+    { text: "AB1-3", project: "p1", html: '<a href="/app/p/p1/k/AB1-3" class="md-ref">AB1-3</a>' },
+    {
+      text: "owner/repo#12",
+      html: '<a href="https://github.com/owner/repo/issues/12" class="md-ref" rel="noreferrer">owner/repo#12</a>',
+    },
+    { text: "owner/repo#12a", html: "owner/repo#12a" },
+    {
+      text: "@agent:builder",
+      html: '<a href="/app/ag/ag-1" class="md-ref md-mention md-mention-agent" data-pkind="agent">@Builder Bot</a>',
+    },
+    {
+      text: "@user:ghost",
+      html: '<span class="md-ref md-mention md-mention-miss" data-kind="user">@ghost</span>',
+    },
+    {
+      text: "@user:ghostly",
+      html: '<span class="md-ref md-mention md-mention-miss" data-kind="user">@ghostly</span>',
+    },
+    { text: "@ghost", html: "@ghost" },
+    {
+      text: "@ada-lovelace",
+      html: '<a href="/app/u/u-1" class="md-ref md-mention md-mention-user" data-pkind="user">@Ada Lovelace</a>',
+    },
+    {
+      text: "hi @ada!",
+      html: 'hi <a href="/app/u/u-1" class="md-ref md-mention md-mention-user" data-pkind="user">@Ada Lovelace</a>!',
+    },
+    { text: "@ada.", html: "@ada." },
+    {
+      text: "@file:docs/readme.md",
+      html: '<button type="button" class="md-ref md-file" data-file-src="local" data-repo="" data-path="docs/readme.md" title="docs/readme.md">readme.md</button>',
+    },
+    {
+      text: "@gh:acme/site:src/a.ts",
+      html: '<button type="button" class="md-ref md-file" data-file-src="github" data-repo="acme/site" data-path="src/a.ts" title="src/a.ts">a.ts</button>',
+    },
+    { text: "`ABC-12`", project: "p1", html: "<code>ABC-12</code>" },
+  ];
+
+  it.each(cases)("$text", ({ text, project, html }) => {
+    expect(renderMarkdown(text, project, mentions)).toBe(`<p>${html}</p>\n`);
+  });
+
+  it("uses the mention list of one render only", () => {
+    expect(renderMarkdown("@ada", "", mentions)).toContain("/app/u/u-1");
+    expect(renderMarkdown("@ada", "")).toBe("<p>@ada</p>\n");
+  });
+});
+
+describe("markdown", () => {
+  it("shows raw HTML as text", () => {
+    const el = fragment(renderMarkdown("a <b>x</b>\n\n<div onclick=alert(1)>y</div>"));
+    expect(el.querySelector("b")).toBeNull();
+    expect(el.querySelector("div")).toBeNull();
+    expect(el.textContent).toContain("<b>x</b>");
+    expect(el.textContent).toContain("<div onclick=alert(1)>y</div>");
+  });
+
+  it.each([
+    ["```ts title=x\nconst a = 1 < 2;\n```", "ts", "const a = 1 < 2;"],
+    ["```\nplain\n```", "text", "plain"],
+    ["    indented", "text", "indented"],
+  ])("labels the code block %#", (text, label, code) => {
+    const el = fragment(renderMarkdown(text));
+    const head = el.querySelector(".md-pre > .md-pre-head");
+    expect(head?.querySelector("span")?.textContent).toBe(label);
+    expect(head?.querySelector("button.md-pre-copy")?.textContent).toBe("copy");
+    expect(el.querySelector(".md-pre > pre > code")?.textContent).toBe(code);
+  });
+
+  it("turns a single newline into a line break", () => {
+    expect(renderMarkdown("one\ntwo")).toBe("<p>one<br>two</p>\n");
+  });
+
+  it("drops script URLs from links", () => {
+    const el = fragment(renderMarkdown("[x](javascript:alert(1)) ![y](javascript:alert(2))"));
+    for (const a of el.querySelectorAll("a"))
+      expect(a.getAttribute("href") ?? "").not.toMatch(/script/i);
+    for (const img of el.querySelectorAll("img"))
+      expect(img.getAttribute("src") ?? "").not.toMatch(/script/i);
+  });
+});
+
+describe("plain preview", () => {
+  it.each([
+    ["**bold** and _it_ ~~x~~", "bold and it x"],
+    ["see [docs](https://x.y) ![shot](a.png) now", "see docs now"],
+    ["# Title\n\n> quoted\n`code`", "Title quoted code"],
+    ["  many   \n\n blanks ", "many blanks"],
+  ])("%j", (text, preview) => {
+    expect(plainPreview(text)).toBe(preview);
+  });
+});
+
+describe("size text", () => {
+  it.each([
+    [0, "0 B"],
+    [-5, "0 B"],
+    [512, "512 B"],
+    [1536, "1.5 KiB"],
+    [2048, "2 KiB"],
+    [1_048_576, "1 MiB"],
+    [26_214_400, "25 MiB"],
+    [1024 ** 5 * 3, "3072 TiB"],
+  ])("%d bytes", (bytes, text) => {
+    expect(sizeText(bytes)).toBe(text);
+  });
+});

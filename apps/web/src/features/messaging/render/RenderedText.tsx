@@ -1,0 +1,89 @@
+import { createMemo } from "solid-js";
+import type { Mention } from "../../../local/records";
+import { renderMarkdown } from "./markdown";
+
+export interface OpenFileDetail {
+  src: "github" | "local";
+  repo?: string;
+  path: string;
+  projectId: string;
+}
+
+/** The window event raised when a file reference is clicked. */
+export const OPEN_FILE_EVENT = "tovra:open-file";
+
+const COPIED_MS = 1_200;
+
+function showCopied(button: HTMLElement) {
+  button.textContent = "copied";
+  setTimeout(() => {
+    button.textContent = "copy";
+  }, COPIED_MS);
+}
+
+/** Copies text with the clipboard interface, or with a hidden text area where there is none. */
+export async function copyText(text: string): Promise<boolean> {
+  if (navigator.clipboard?.writeText) {
+    try {
+      await navigator.clipboard.writeText(text);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+  const area = document.createElement("textarea");
+  area.value = text;
+  area.setAttribute("readonly", "");
+  area.style.cssText = "position:fixed;top:0;left:0;opacity:0;pointer-events:none";
+  document.body.append(area);
+  area.select();
+  let ok = false;
+  try {
+    ok = document.execCommand("copy");
+  } finally {
+    area.remove();
+  }
+  return ok;
+}
+
+/** Handles clicks on file references and copy buttons inside a rendered text. */
+export function handleRenderedClick(event: MouseEvent, projectId: string) {
+  const target = event.target as Element | null;
+  const file = target?.closest<HTMLElement>(".md-file");
+  if (file) {
+    event.preventDefault();
+    const detail: OpenFileDetail = {
+      src: file.dataset.fileSrc === "github" ? "github" : "local",
+      path: file.dataset.path ?? "",
+      projectId,
+    };
+    if (file.dataset.repo) detail.repo = file.dataset.repo;
+    window.dispatchEvent(new CustomEvent(OPEN_FILE_EVENT, { detail }));
+    return;
+  }
+  const copy = target?.closest<HTMLElement>(".md-pre-copy");
+  const block = copy?.parentElement?.nextElementSibling;
+  if (copy && block) {
+    void copyText(block.textContent ?? "").then((ok) => {
+      if (ok) showCopied(copy);
+    });
+  }
+}
+
+export function RenderedText(props: {
+  text: string;
+  projectId?: string;
+  mentions?: readonly Mention[];
+  class?: string;
+}) {
+  const html = createMemo(() => renderMarkdown(props.text, props.projectId ?? "", props.mentions));
+  return (
+    // biome-ignore lint/a11y/useKeyWithClickEvents: the handler only delegates clicks of buttons and links inside, which have their own keyboard behaviour
+    // biome-ignore lint/a11y/noStaticElementInteractions: as above
+    <div
+      class={props.class ? `md ${props.class}` : "md"}
+      innerHTML={html()}
+      onClick={(e) => handleRenderedClick(e, props.projectId ?? "")}
+    />
+  );
+}

@@ -15,7 +15,7 @@ class MemoryRegistry::Key final : public RegistryKey {
 
   std::expected<std::optional<RegistryValue>, std::string> query(std::string_view name) override {
     std::lock_guard lock(reg_->mu_);
-    if (reg_->failures_.query) return std::unexpected(*reg_->failures_.query);
+    if (auto f = reg_->failure(Call::Query)) return std::unexpected(*f);
     auto it = reg_->values_.find(std::string(name));
     if (it == reg_->values_.end()) return std::nullopt;
     return it->second;
@@ -25,7 +25,7 @@ class MemoryRegistry::Key final : public RegistryKey {
                                              std::string_view text) override {
     std::lock_guard lock(reg_->mu_);
     if (!writable_) return std::unexpected("Access is denied.");
-    if (reg_->failures_.setString) return std::unexpected(*reg_->failures_.setString);
+    if (auto f = reg_->failure(Call::SetString)) return std::unexpected(*f);
     reg_->values_[std::string(name)] = {ValueType::String, std::string(text)};
     return {};
   }
@@ -33,7 +33,7 @@ class MemoryRegistry::Key final : public RegistryKey {
   std::expected<bool, std::string> deleteValue(std::string_view name) override {
     std::lock_guard lock(reg_->mu_);
     if (!writable_) return std::unexpected("Access is denied.");
-    if (reg_->failures_.deleteValue) return std::unexpected(*reg_->failures_.deleteValue);
+    if (auto f = reg_->failure(Call::DeleteValue)) return std::unexpected(*f);
     return reg_->values_.erase(std::string(name)) > 0;
   }
 
@@ -44,7 +44,7 @@ class MemoryRegistry::Key final : public RegistryKey {
 
 std::expected<std::unique_ptr<RegistryKey>, std::string> MemoryRegistry::openForQuery() {
   std::lock_guard lock(mu_);
-  if (failures_.openForQuery) return std::unexpected(*failures_.openForQuery);
+  if (auto f = failure(Call::OpenForQuery)) return std::unexpected(*f);
   if (!keyExists_) return std::unexpected("The system cannot find the file specified.");
   ++openHandles_;
   return std::make_unique<Key>(shared_from_this(), false);
@@ -52,7 +52,7 @@ std::expected<std::unique_ptr<RegistryKey>, std::string> MemoryRegistry::openFor
 
 std::expected<std::unique_ptr<RegistryKey>, std::string> MemoryRegistry::createForSet() {
   std::lock_guard lock(mu_);
-  if (failures_.createForSet) return std::unexpected(*failures_.createForSet);
+  if (auto f = failure(Call::CreateForSet)) return std::unexpected(*f);
   keyExists_ = true;
   ++openHandles_;
   return std::make_unique<Key>(shared_from_this(), true);
@@ -91,9 +91,20 @@ int MemoryRegistry::openHandles() const {
   return openHandles_;
 }
 
-void MemoryRegistry::fail(Failures failures) {
+void MemoryRegistry::failOn(Call call, std::string text) {
   std::lock_guard lock(mu_);
-  failures_ = std::move(failures);
+  failures_[call] = std::move(text);
+}
+
+void MemoryRegistry::clearFailures() {
+  std::lock_guard lock(mu_);
+  failures_.clear();
+}
+
+std::optional<std::string> MemoryRegistry::failure(Call call) const {
+  auto it = failures_.find(call);
+  if (it == failures_.end()) return std::nullopt;
+  return it->second;
 }
 
 }  // namespace tovra::autostart

@@ -15,10 +15,8 @@ namespace tovra::autostart {
 class MemoryRegistry final : public RunKeyRegistry,
                              public std::enable_shared_from_this<MemoryRegistry> {
  public:
-  // Failures to inject, each with the text the call returns.
-  struct Failures {
-    std::optional<std::string> openForQuery, createForSet, query, setString, deleteValue;
-  };
+  // The calls a test can make fail.
+  enum class Call { OpenForQuery, CreateForSet, Query, SetString, DeleteValue };
 
   std::expected<std::unique_ptr<RegistryKey>, std::string> openForQuery() override;
   std::expected<std::unique_ptr<RegistryKey>, std::string> createForSet() override;
@@ -30,7 +28,9 @@ class MemoryRegistry final : public RunKeyRegistry,
   std::optional<RegistryValue> get(const std::string& name) const;
   std::size_t valueCount() const;
   int openHandles() const;
-  void fail(Failures failures);
+  // From now on the call fails with that text, until clearFailures().
+  void failOn(Call call, std::string text);
+  void clearFailures();
 
  private:
   class Key;
@@ -38,7 +38,8 @@ class MemoryRegistry final : public RunKeyRegistry,
   bool keyExists_ = false;
   std::map<std::string, RegistryValue> values_;
   int openHandles_ = 0;
-  Failures failures_;
+  std::map<Call, std::string> failures_;
+  std::optional<std::string> failure(Call call) const;  // caller holds mu_
 };
 
 }  // namespace tovra::autostart

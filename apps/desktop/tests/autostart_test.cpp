@@ -10,8 +10,9 @@
 #include "autostart/autostart_linux.h"
 #include "autostart/memory_registry.h"
 #include "autostart/registry.h"
+#include "temp_home.h"
 
-namespace tovra::autostart {
+namespace tovra::runkey {
 namespace {
 
 namespace fs = std::filesystem;
@@ -140,19 +141,10 @@ TEST_F(RegistryFixture, FailuresAreReturnedAndLeaveTheValueAlone) {
 
 // The XDG autostart entry, in a temporary config folder.
 struct XdgFixture : ::testing::Test {
-  fs::path root;
-  fs::path entry;
+  testing::TempHome home;
+  fs::path root = home.root;
+  fs::path entry = home.configHome / "autostart" / "tovra.desktop";
   XdgRunKey key{[]() -> std::expected<std::string, std::string> { return "/opt/Tovra/tovra"; }};
-
-  void SetUp() override {
-    std::string dir = (fs::temp_directory_path() / "tovra-autostart-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    root = dir;
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("HOME", (root / "home").c_str(), 1);
-    entry = root / "config" / "autostart" / "tovra.desktop";
-  }
-  void TearDown() override { fs::remove_all(root); }
 
   static std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -210,8 +202,7 @@ TEST_F(XdgFixture, TheRunningExecutableIsUsedByDefault) {
 
 TEST_F(XdgFixture, AFailedWriteIsReportedNotSwallowed) {
   // The autostart folder cannot be created: a file sits where it should be.
-  fs::create_directories(root / "config");
-  std::ofstream(root / "config" / "autostart") << "not a folder";
+  std::ofstream(home.configHome / "autostart") << "not a folder";
   auto set = key.setAutostart(true);
   ASSERT_FALSE(set.has_value());
   EXPECT_NE(set.error().find("autostart"), std::string::npos) << set.error();
@@ -240,4 +231,4 @@ TEST(DesktopExecValue, QuotesThePathAsOneArgument) {
 }
 
 }  // namespace
-}  // namespace tovra::autostart
+}  // namespace tovra::runkey

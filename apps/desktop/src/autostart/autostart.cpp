@@ -10,10 +10,10 @@ namespace tovra {
 
 std::shared_ptr<RunKey> platformRunKey() {
 #ifdef _WIN32
-  return std::make_shared<autostart::RegistryRunKey>(autostart::windowsRunKeyRegistry(),
-                                                     autostart::windowsExecutablePath);
+  return std::make_shared<runkey::RegistryRunKey>(runkey::windowsRunKeyRegistry(),
+                                                  runkey::windowsExecutablePath);
 #else
-  return std::make_shared<autostart::XdgRunKey>();
+  return std::make_shared<runkey::XdgRunKey>();
 #endif
 }
 

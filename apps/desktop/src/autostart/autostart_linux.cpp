@@ -12,7 +12,7 @@
 #include <system_error>
 #include <utility>
 
-namespace tovra::autostart {
+namespace tovra::runkey {
 
 namespace fs = std::filesystem;
 
@@ -137,6 +137,6 @@ std::expected<void, std::string> XdgRunKey::setAutostart(bool on) {
   return {};
 }
 
-}  // namespace tovra::autostart
+}  // namespace tovra::runkey
 
 #endif  // !_WIN32

@@ -9,7 +9,7 @@
 
 #include "autostart/autostart.h"
 
-namespace tovra::autostart {
+namespace tovra::runkey {
 
 // $XDG_CONFIG_HOME/autostart/tovra.desktop, or ~/.config/autostart/tovra.desktop when it is unset
 // or not absolute.
@@ -35,6 +35,6 @@ class XdgRunKey final : public RunKey {
   ExecutablePath executablePath_;
 };
 
-}  // namespace tovra::autostart
+}  // namespace tovra::runkey
 
 #endif

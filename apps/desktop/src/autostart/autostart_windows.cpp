@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace tovra::autostart {
+namespace tovra::runkey {
 
 namespace {
 
@@ -166,6 +166,6 @@ std::expected<std::string, std::string> windowsExecutablePath() {
   return toUTF8(full.data(), static_cast<int>(length));
 }
 
-}  // namespace tovra::autostart
+}  // namespace tovra::runkey
 
 #endif  // _WIN32

@@ -9,12 +9,12 @@
 
 #include "autostart/registry.h"
 
-namespace tovra::autostart {
+namespace tovra::runkey {
 
 std::shared_ptr<RunKeyRegistry> windowsRunKeyRegistry();
 // GetModuleFileNameW, made absolute, as UTF-8.
 std::expected<std::string, std::string> windowsExecutablePath();
 
-}  // namespace tovra::autostart
+}  // namespace tovra::runkey
 
 #endif

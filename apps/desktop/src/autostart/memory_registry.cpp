@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace tovra::autostart {
+namespace tovra::runkey {
 
 class MemoryRegistry::Key final : public RegistryKey {
  public:
@@ -107,4 +107,4 @@ std::optional<std::string> MemoryRegistry::failure(Call call) const {
   return it->second;
 }
 
-}  // namespace tovra::autostart
+}  // namespace tovra::runkey

@@ -10,7 +10,7 @@
 
 #include "autostart/registry.h"
 
-namespace tovra::autostart {
+namespace tovra::runkey {
 
 class MemoryRegistry final : public RunKeyRegistry,
                              public std::enable_shared_from_this<MemoryRegistry> {
@@ -42,4 +42,4 @@ class MemoryRegistry final : public RunKeyRegistry,
   std::optional<std::string> failure(Call call) const;  // caller holds mu_
 };
 
-}  // namespace tovra::autostart
+}  // namespace tovra::runkey

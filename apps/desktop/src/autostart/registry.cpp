@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace tovra::autostart {
+namespace tovra::runkey {
 
 RegistryRunKey::RegistryRunKey(std::shared_ptr<RunKeyRegistry> registry,
                                ExecutablePath executablePath)
@@ -36,4 +36,4 @@ std::expected<void, std::string> RegistryRunKey::setAutostart(bool on) {
   return (*key)->setString(runValueName, "\"" + *path + "\"");
 }
 
-}  // namespace tovra::autostart
+}  // namespace tovra::runkey

@@ -13,7 +13,7 @@
 
 #include "autostart/autostart.h"
 
-namespace tovra::autostart {
+namespace tovra::runkey {
 
 // The registry value types the Run key logic tells apart.
 enum class ValueType {
@@ -73,4 +73,4 @@ class RegistryRunKey final : public RunKey {
   ExecutablePath executablePath_;
 };
 
-}  // namespace tovra::autostart
+}  // namespace tovra::runkey

@@ -131,33 +131,34 @@ export interface PushKeys {
   auth: string;
 }
 
+/** Every operation; those whose answer no screen reads resolve with `unknown`. */
 export interface Api {
   // Health and account
   health(signal?: AbortSignal): Promise<{ status: string; version: string }>;
   register(input: { name: string; email: string; password: string }): Promise<AuthResult>;
   login(input: { email: string; password: string }): Promise<AuthResult>;
-  logout(): Promise<void>;
+  logout(): Promise<unknown>;
   session(signal?: AbortSignal): Promise<SessionInfo>;
-  forgotPassword(email: string): Promise<void>;
-  resetPassword(token: string, password: string): Promise<void>;
-  changePassword(current: string, next: string): Promise<void>;
-  updateMe(fields: { name_color?: string; name?: string }): Promise<void>;
+  forgotPassword(email: string): Promise<unknown>;
+  resetPassword(token: string, password: string): Promise<unknown>;
+  changePassword(current: string, next: string): Promise<unknown>;
+  updateMe(fields: { name_color?: string; name?: string }): Promise<unknown>;
   browserAuthStart(): Promise<{ code: string }>;
-  browserAuthApprove(code: string): Promise<void>;
+  browserAuthApprove(code: string): Promise<unknown>;
   browserAuthPoll(code: string): Promise<{ status: string; token?: string }>;
 
   // Workspaces
   listWorkspaces(): Promise<{ workspaces: Workspace[] }>;
-  createWorkspace(input: { name: string; slug?: string }): Promise<void>;
+  createWorkspace(input: { name: string; slug?: string }): Promise<unknown>;
   getWorkspace(id: string): Promise<Workspace>;
   listWorkspaceMembers(id: string): Promise<{ members: WorkspaceMember[] }>;
-  inviteToWorkspace(id: string, input: { email: string; role: string }): Promise<void>;
+  inviteToWorkspace(id: string, input: { email: string; role: string }): Promise<unknown>;
 
   // Projects, views and boards
   listProjects(): Promise<{ projects: Project[] }>;
   createProject(input: CreateProjectInput): Promise<Project>;
   getProject(id: string): Promise<Project>;
-  updateProject(id: string, fields: ProjectUpdate): Promise<void>;
+  updateProject(id: string, fields: ProjectUpdate): Promise<unknown>;
   projectOverview(id: string): Promise<ProjectOverview>;
   projectConversation(id: string): Promise<Conversation>;
   mentionables(id: string): Promise<Mentionables>;
@@ -189,10 +190,10 @@ export interface Api {
     tags?: string[],
   ): Promise<Message>;
   editMessage(id: string, body: string, attachmentIds: string[]): Promise<Message>;
-  deleteMessage(id: string): Promise<void>;
+  deleteMessage(id: string): Promise<unknown>;
   toggleReaction(id: string, emoji: string): Promise<{ reactions: Reaction[] }>;
-  markMessageRead(id: string): Promise<void>;
-  markConversationRead(id: string): Promise<void>;
+  markMessageRead(id: string): Promise<unknown>;
+  markConversationRead(id: string): Promise<unknown>;
   clearConversation(id: string): Promise<{ cleared: number }>;
   createThread(messageId: string, title?: string): Promise<{ thread: ThreadView }>;
   listThreads(projectId: string): Promise<{ threads: ThreadView[] }>;
@@ -204,7 +205,7 @@ export interface Api {
   listIssues(projectId: string, filters?: IssueFilters): Promise<{ issues: Issue[] }>;
   createIssue(projectId: string, input: CreateIssueInput): Promise<Issue>;
   getIssue(id: string): Promise<{ issue: Issue; activity: IssueActivity[] }>;
-  updateIssue(id: string, fields: IssueUpdate): Promise<void>;
+  updateIssue(id: string, fields: IssueUpdate): Promise<unknown>;
   getIssueConversation(id: string): Promise<Conversation>;
   createIssueFromMessage(messageId: string, title?: string): Promise<Issue>;
   issueByKey(projectId: string, key: string): Promise<IssueRef>;
@@ -215,12 +216,12 @@ export interface Api {
   listTodos(projectId: string): Promise<{ todos: Todo[] }>;
   createTodo(projectId: string, content: string, issueId?: string | null): Promise<Todo>;
   updateTodo(id: string, fields: TodoUpdate): Promise<Todo>;
-  deleteTodo(id: string): Promise<void>;
+  deleteTodo(id: string): Promise<unknown>;
 
   // Reviews
   listReviews(projectId: string, status?: string): Promise<{ reviews: Review[]; pending: number }>;
   getReview(id: string): Promise<Review>;
-  respondToReview(id: string, status: ReviewStatus | string, response?: string): Promise<void>;
+  respondToReview(id: string, status: ReviewStatus | string, response?: string): Promise<unknown>;
   myReviews(): Promise<{ reviews: Review[] }>;
   issueReviews(issueId: string): Promise<{ reviews: Review[] }>;
 
@@ -238,30 +239,30 @@ export interface Api {
   // Agents
   listAgents(workspaceId: string): Promise<{ agents: Agent[] }>;
   listProjectAgents(projectId: string): Promise<{ agents: Agent[] }>;
-  createAgent(workspaceId: string, input: ServerRecord): Promise<void>;
+  createAgent(workspaceId: string, input: ServerRecord): Promise<unknown>;
   getAgent(id: string): Promise<{ agent: Agent; tokens: AgentToken[] }>;
   updateAgent(
     id: string,
     fields: { review_mode?: "notify" | "gate"; grant_all?: boolean },
-  ): Promise<void>;
-  deleteAgent(id: string): Promise<void>;
-  grantAgentProject(id: string, projectId: string, scopes: string[]): Promise<void>;
-  revokeAgentProject(id: string, projectId: string): Promise<void>;
+  ): Promise<unknown>;
+  deleteAgent(id: string): Promise<unknown>;
+  grantAgentProject(id: string, projectId: string, scopes: string[]): Promise<unknown>;
+  revokeAgentProject(id: string, projectId: string): Promise<unknown>;
   mintAgentToken(id: string, input: { name: string }): Promise<AgentToken & { token: string }>;
-  revokeAgentToken(id: string, tokenId: string): Promise<void>;
+  revokeAgentToken(id: string, tokenId: string): Promise<unknown>;
   createAgentInvite(
     workspaceId: string,
     input?: { project_ids?: string[]; scopes?: string[] },
   ): Promise<AgentInvite>;
   listAgentInvites(workspaceId: string): Promise<{ invites: AgentInvite[] }>;
-  deleteAgentInvite(workspaceId: string, inviteId: string): Promise<void>;
+  deleteAgentInvite(workspaceId: string, inviteId: string): Promise<unknown>;
 
   // Source-hosting integration
   getGitHubApp(): Promise<{ registered: boolean } & ServerRecord>;
   githubManifest(
     workspaceId: string,
   ): Promise<{ manifest: unknown; post_url: string; page_url: string }>;
-  deleteGitHubApp(): Promise<void>;
+  deleteGitHubApp(): Promise<unknown>;
   listGitHubInstallations(workspaceId: string): Promise<{
     installations: { account_login: string; installation_id: number | string }[];
     install_url?: string;
@@ -276,8 +277,8 @@ export interface Api {
       name: string;
       default_branch: string;
     },
-  ): Promise<void>;
-  unlinkRepo(projectId: string, repoId: string): Promise<void>;
+  ): Promise<unknown>;
+  unlinkRepo(projectId: string, repoId: string): Promise<unknown>;
   projectDevelopment(projectId: string): Promise<{ repos: ServerRecord[]; fetched_at: string }>;
   pullDetail(projectId: string, repo: string, number: number): Promise<{ pull: ServerRecord }>;
   repoCommits(
@@ -290,7 +291,7 @@ export interface Api {
     repo: string,
   ): Promise<{ branches: { name: string }[]; default_branch: string }>;
   importGitHub(projectId: string, repoId?: string): Promise<{ results: ServerRecord[] }>;
-  pushIssueToGitHub(issueId: string, repoId?: string): Promise<void>;
+  pushIssueToGitHub(issueId: string, repoId?: string): Promise<unknown>;
   repoFileTree(
     projectId: string,
     repo: string,
@@ -303,10 +304,10 @@ export interface Api {
     projectId: string,
     input: { url?: string; events: string[]; tovra_managed?: boolean },
   ): Promise<Webhook & { secret: string }>;
-  updateWebhook(id: string, fields: { active: boolean }): Promise<void>;
-  deleteWebhook(id: string): Promise<void>;
+  updateWebhook(id: string, fields: { active: boolean }): Promise<unknown>;
+  deleteWebhook(id: string): Promise<unknown>;
   webhookDeliveries(id: string): Promise<{ deliveries: WebhookDelivery[] }>;
-  testWebhook(id: string): Promise<void>;
+  testWebhook(id: string): Promise<unknown>;
 
   // Project files
   listProjectFiles(projectId: string, path?: string, recursive?: boolean): Promise<FileListing>;
@@ -314,14 +315,14 @@ export interface Api {
 
   // Images and attachments
   uploadAvatar(file: UploadFile): Promise<{ avatar_url: string }>;
-  uploadAgentAvatar(agentId: string, file: UploadFile): Promise<void>;
+  uploadAgentAvatar(agentId: string, file: UploadFile): Promise<unknown>;
   uploadProjectIcon(projectId: string, file: UploadFile): Promise<{ id: string; icon_url: string }>;
   uploadWorkspaceIcon(
     workspaceId: string,
     file: UploadFile,
   ): Promise<{ id: string; avatar_url: string }>;
-  adoptGithubIcon(projectId: string): Promise<void>;
-  uploadImageURL(path: string, url: string): Promise<void>;
+  adoptGithubIcon(projectId: string): Promise<unknown>;
+  uploadImageURL(path: string, url: string): Promise<unknown>;
   uploadAttachment(projectId: string, file: UploadFile): Promise<Attachment>;
   /** No request: the download address (server) or the stored object address (local). */
   attachmentURL(projectId: string, attachmentId: string): string;

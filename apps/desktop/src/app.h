@@ -6,6 +6,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -23,11 +24,18 @@ struct HostOps {
   std::function<void(host::Context*, const std::string& url)> openURL;
 };
 
+// Text of every non-bridge answer when the configured server URL cannot be parsed.
+inline constexpr std::string_view kUnparsableServerURL =
+    "invalid server URL: the configured server address cannot be parsed";
+
 class App {
  public:
-  // web may be null: a build without the offline bundle.
+  // web may be null: a build without the offline bundle. The first router is built here, so the
+  // handler slot is filled before any request can arrive.
   App(Config cfg, std::shared_ptr<const bundle::WebFS> web, HostOps host,
       std::shared_ptr<RunKey> runKey);
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
   // The request entry: hands the request to the current router.
   void ServeHTTP(http::ResponseWriter& w, const http::Request& r) const;
@@ -46,12 +54,18 @@ class App {
   RunKey& runKey() const { return *runKey_; }
 
  private:
+  http::Handler buildHandlerFor(const Config& cfg);
+
   std::atomic<std::shared_ptr<const Config>> cfg_;
   std::atomic<host::Context*> ctx_{nullptr};
   std::atomic<std::shared_ptr<const http::Handler>> handler_;
   std::shared_ptr<const bundle::WebFS> web_;
   HostOps host_;
   std::shared_ptr<RunKey> runKey_;
+  std::mutex choosing_;  // one choice at a time, so the saved file and the router agree
 };
+
+// The canonical form applyChoice stores for a typed server address, or the error to show.
+std::expected<std::string, std::string> normaliseServerURL(std::string_view typed);
 
 }  // namespace tovra

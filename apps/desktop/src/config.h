@@ -2,6 +2,8 @@
 #pragma once
 
 #include <expected>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace tovra {
@@ -9,6 +11,8 @@ namespace tovra {
 struct Config {
   std::string ServerURL;  // JSON "server_url"; empty when none is configured
   bool Offline = false;   // JSON "offline"
+
+  bool operator==(const Config&) const = default;
 };
 
 enum class ContentMode { Setup, Server, Offline };
@@ -21,5 +25,12 @@ Config loadConfig();
 std::expected<void, std::string> save(const Config& cfg);
 // The exact file text that save writes.
 std::string serialiseConfig(const Config& cfg);
+// Reads the members of a configuration file's text into cfg; anything unreadable is ignored.
+void decodeConfig(const std::string& text, Config& cfg);
+
+// The user's configuration directory as the platform defines it, from the environment getenv
+// gives (nullopt for an absent variable). Split out so both platforms' rules can be tested here.
+using Getenv = std::function<std::optional<std::string>(const char*)>;
+std::expected<std::string, std::string> userConfigDir(bool windows, const Getenv& getenv);
 
 }  // namespace tovra

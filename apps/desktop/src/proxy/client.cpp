@@ -1,0 +1,395 @@
+#include "proxy/client.h"
+
+#include <curl/curl.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <exception>
+#include <string_view>
+#include <utility>
+
+#include "log.h"
+#include "proxy/rules.h"
+
+namespace tovra::proxy {
+namespace {
+
+constexpr std::size_t kMaxIdleLanes = 64;
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kKeepAliveSeconds = 30;
+constexpr long kReceiveBufferBytes = 64 * 1024;
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+bool isLoopbackHost(std::string_view authority) {
+  std::string_view host = authority;
+  if (host.starts_with('[')) {
+    host = host.substr(1, host.find(']') - 1);
+    return host == "::1";
+  }
+  host = host.substr(0, host.find(':'));
+  return host == "localhost" || host.ends_with(".localhost") || host.starts_with("127.");
+}
+
+struct SlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+void append(Slist& list, const std::string& line) {
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  if (grown) {
+    list.release();
+    list.reset(grown);
+  }
+}
+
+std::string_view trimLine(std::string_view s) {
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view trimBlank(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Wakes a transfer's poll from another thread when the page abandons the request. Outlives the
+// transfer (the cancel callback may fire late), so the multi handle is cleared when it ends.
+struct Waker {
+  std::mutex mu;
+  CURLM* multi = nullptr;
+
+  void wake() {
+    std::lock_guard lock(mu);
+    if (multi) curl_multi_wakeup(multi);
+  }
+  void attach(CURLM* m) {
+    std::lock_guard lock(mu);
+    multi = m;
+  }
+};
+
+// One request in flight: what the curl callbacks need.
+struct Exchange {
+  Exchange(http::ResponseWriter& writer, const http::Request& request) : w(writer), r(request) {}
+
+  http::ResponseWriter& w;
+  const http::Request& r;
+  std::string peeked;  // body bytes read before the transfer started
+  std::size_t peekedPos = 0;
+  bool bodyEnded = false;
+
+  // The answer's head as it arrives.
+  int status = 0;
+  http::Headers head;
+  bool headSent = false;
+
+  bool clientGone = false;  // w.write() reported that the page no longer listens
+  bool readFailed = false;  // the request body could not be read
+
+  bool cancelled() const { return r.cancel && r.cancel->cancelled(); }
+
+  void headerLine(std::string_view line) {
+    line = trimLine(line);
+    if (headSent) {
+      // Lines after the body are the trailer fields.
+      addField(w.trailer(), line);
+      return;
+    }
+    if (line.starts_with("HTTP/")) {
+      auto sp = line.find(' ');
+      int code = 0;
+      if (sp != std::string_view::npos) {
+        auto digits = line.substr(sp + 1, 3);
+        std::from_chars(digits.data(), digits.data() + digits.size(), code);
+      }
+      status = code;
+      head = http::Headers();
+      return;
+    }
+    if (!line.empty()) {
+      addField(head, line);
+      return;
+    }
+    // The blank line ends a head; an informational (1xx) one is followed by the real one.
+    if (status < 200) return;
+    sendHead();
+  }
+
+  static void addField(http::Headers& h, std::string_view line) {
+    if (line.empty()) return;
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return;
+    h.add(canonicalHeaderKey(line.substr(0, colon)), trimBlank(line.substr(colon + 1)));
+  }
+
+  void sendHead() {
+    std::string connection;
+    for (const auto& v : head.values("Connection")) connection += v + ",";
+    auto& out = w.header();
+    for (const auto& [name, value] : head.entries()) {
+      if (passesBack(name, connection)) out.add(name, value);
+    }
+    w.writeHeader(status);
+    w.flush();
+    headSent = true;
+  }
+
+  std::size_t body(const char* data, std::size_t n) {
+    if (cancelled()) return 0;
+    if (!headSent) return 0;  // a body without a head: give up on the exchange
+    if (!w.write(std::string_view(data, n))) {
+      clientGone = true;
+      return 0;
+    }
+    w.flush();
+    return n;
+  }
+
+  std::size_t upload(char* buf, std::size_t n) {
+    if (cancelled()) return CURL_READFUNC_ABORT;
+    if (peekedPos < peeked.size()) {
+      std::size_t k = std::min(n, peeked.size() - peekedPos);
+      peeked.copy(buf, k, peekedPos);
+      peekedPos += k;
+      return k;
+    }
+    if (bodyEnded) return 0;
+    try {
+      std::size_t k = r.body ? r.body->read(buf, n) : 0;
+      if (k == 0) bodyEnded = true;
+      return k;
+    } catch (const std::exception&) {
+      readFailed = true;
+      return CURL_READFUNC_ABORT;
+    }
+  }
+};
+
+extern "C" std::size_t onHeader(char* data, std::size_t size, std::size_t n, void* ud) {
+  auto* x = static_cast<Exchange*>(ud);
+  try {
+    x->headerLine(std::string_view(data, size * n));
+  } catch (const std::exception&) {
+    return 0;
+  }
+  return size * n;
+}
+
+extern "C" std::size_t onBody(char* data, std::size_t size, std::size_t n, void* ud) {
+  auto* x = static_cast<Exchange*>(ud);
+  try {
+    return x->body(data, size * n);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+extern "C" std::size_t onUpload(char* buf, std::size_t size, std::size_t n, void* ud) {
+  return static_cast<Exchange*>(ud)->upload(buf, size * n);
+}
+
+extern "C" int onProgress(void* ud, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Exchange*>(ud)->cancelled() ? 1 : 0;
+}
+
+// How the request body is sent: not at all, with a known length, or chunked.
+struct BodyPlan {
+  bool upload = false;
+  curl_off_t length = -1;  // -1: unknown, sent chunked
+};
+
+// Decides the body framing from the request's own framing fields. A request without either
+// field and a method that normally carries a body is probed with one read.
+BodyPlan planBody(Exchange& x) {
+  const auto& h = x.r.headers;
+  const auto& method = x.r.method;
+  if (h.has("Transfer-Encoding")) return {true, -1};
+  if (h.has("Content-Length")) {
+    auto text = trimBlank(h.get("Content-Length"));
+    curl_off_t n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec == std::errc() && end == text.data() + text.size() && n >= 0) {
+      bool bodyless = method == "GET" || method == "HEAD";
+      if (n == 0 && bodyless) return {};
+      return {true, n};
+    }
+  }
+  if (method == "GET" || method == "HEAD" || method == "OPTIONS" || method == "DELETE" ||
+      method == "TRACE") {
+    return {};
+  }
+  char buf[16 * 1024];
+  std::size_t k = x.upload(buf, sizeof buf);
+  if (k == CURL_READFUNC_ABORT) return {true, -1};  // the transfer reports the failure
+  if (k == 0) return {true, 0};
+  x.peeked.assign(buf, k);
+  return {true, -1};
+}
+
+}  // namespace
+
+ProxySettings proxySettingsFromEnv(const Target& target) {
+  ProxySettings s;
+  if (isLoopbackHost(target.authority)) {
+    s.bypassAll = true;
+    return s;
+  }
+  // libcurl reads only the lower-case http_proxy for http:// (a CGI program may find a request
+  // header in HTTP_PROXY); outside CGI the upper-case form is honoured as well.
+  if (target.scheme == "http" && env("http_proxy").empty() && env("REQUEST_METHOD").empty()) {
+    auto upper = env("HTTP_PROXY");
+    if (!upper.empty()) s.proxy = upper;
+  }
+  return s;
+}
+
+struct Client::Lane {
+  CURL* easy = curl_easy_init();
+  CURLM* multi = curl_multi_init();
+  ~Lane() {
+    if (easy) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);
+  }
+};
+
+Client::Client(Target target, ProxySettings settings)
+    : target_(std::move(target)), settings_(std::move(settings)) {}
+
+Client::~Client() = default;
+
+std::unique_ptr<Client::Lane> Client::takeLane() {
+  {
+    std::lock_guard lock(mu_);
+    if (!idle_.empty()) {
+      auto lane = std::move(idle_.back());
+      idle_.pop_back();
+      return lane;
+    }
+  }
+  auto lane = std::make_unique<Lane>();
+  if (!lane->easy || !lane->multi) return nullptr;
+  return lane;
+}
+
+void Client::returnLane(std::unique_ptr<Lane> lane) {
+  std::lock_guard lock(mu_);
+  if (idle_.size() < kMaxIdleLanes) idle_.push_back(std::move(lane));
+}
+
+void Client::forward(http::ResponseWriter& w, const http::Request& r) {
+  auto fail = [&](std::string_view why) {
+    logLine("http: proxy error: " + std::string(why));
+    w.writeHeader(502);
+  };
+  auto lane = takeLane();
+  if (!lane) return fail("out of memory");
+  CURL* e = lane->easy;
+  curl_easy_reset(e);
+
+  Exchange x(w, r);
+  std::string url = outgoingURL(target_, r.url);
+  char errbuf[CURL_ERROR_SIZE] = {};
+
+  Slist headers;
+  auto out = outgoingHeaders(r.headers);
+  append(headers, "Host: " + target_.authority);
+  for (const auto& [name, value] : out.entries()) {
+    // "Name:" would remove a field; "Name;" sends it with an empty value.
+    append(headers, value.empty() ? name + ";" : name + ": " + value);
+  }
+  // libcurl adds these two on its own; the page did not send them.
+  if (!r.headers.has("Accept")) append(headers, "Accept:");
+  if (!r.headers.has("Expect")) append(headers, "Expect:");
+
+  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
+  curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(e, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+  curl_easy_setopt(e, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  if (settings_.proxy) curl_easy_setopt(e, CURLOPT_PROXY, settings_.proxy->c_str());
+  if (settings_.bypassAll) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &x);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &x);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &x);
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+
+  if (r.method == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else {
+    auto plan = planBody(x);
+    if (plan.upload) {
+      curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
+      curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, plan.length);
+      curl_easy_setopt(e, CURLOPT_READFUNCTION, onUpload);
+      curl_easy_setopt(e, CURLOPT_READDATA, &x);
+    }
+    // With UPLOAD libcurl would say PUT; the page's method is sent as it is.
+    if (plan.upload || r.method != "GET") {
+      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    }
+  }
+
+  CURLM* m = lane->multi;
+  auto waker = std::make_shared<Waker>();
+  waker->attach(m);
+  if (r.cancel) r.cancel->onCancel([waker] { waker->wake(); });
+
+  CURLcode result = CURLE_OK;
+  if (curl_multi_add_handle(m, e) != CURLM_OK) {
+    result = CURLE_FAILED_INIT;
+  } else {
+    int running = 1;
+    while (running) {
+      if (curl_multi_perform(m, &running) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+      if (!running || x.cancelled()) break;
+      curl_multi_poll(m, nullptr, 0, 1000, nullptr);
+    }
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m, &queued)) {
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) result = msg->data.result;
+    }
+    if (running) result = CURLE_ABORTED_BY_CALLBACK;
+    // Removing an unfinished transfer closes its connection, so the server sees the page go.
+    curl_multi_remove_handle(m, e);
+  }
+  waker->attach(nullptr);
+
+  std::string failure;
+  if (x.headSent) {
+    // A failure while copying the body ends the answer where it stands.
+  } else if (result == CURLE_OK) {
+    failure = "malformed HTTP response";
+  } else if (x.cancelled()) {
+    failure = "request abandoned by the client";
+  } else if (x.readFailed) {
+    failure = "reading the request body failed";
+  } else {
+    failure = errbuf[0] ? errbuf : curl_easy_strerror(result);
+  }
+  returnLane(std::move(lane));
+  if (!failure.empty()) fail(failure);
+}
+
+}  // namespace tovra::proxy

@@ -1,5 +1,6 @@
 // A local store on a fresh in-memory IndexedDB, with object URLs that tests can look behind.
 import { IDBFactory } from "fake-indexeddb";
+import { localImplementations } from "../../src/local/api";
 import { type LocalContext, type LocalEvent, randomId } from "../../src/local/context";
 import { DOC_KEY, type LocalDocument, LocalStore } from "../../src/local/persistence";
 
@@ -100,4 +101,12 @@ export function testContext(store: LocalStore, options: { frozen?: boolean } = {
     emit: (event) => events.push(event),
   };
   return { ctx, events };
+}
+
+/** A loaded store on a new device with every local operation bound to a test context. */
+export async function localDevice(options: { frozen?: boolean } = {}) {
+  const device = new Device();
+  const store = await device.open();
+  const { ctx, events } = testContext(store, options);
+  return { device, store, ctx, events, ops: localImplementations(ctx) };
 }

@@ -1,0 +1,71 @@
+// The local store's face towards the API facade: the operations local mode answers from the
+// document on this device. Refusals, fixed answers and the needs-a-server error come from the
+// operation table through the facade.
+import type { Api } from "../core/api/types";
+import { emitLocal } from "../core/events";
+import { isoNow, type LocalContext, randomId } from "./context";
+import { fileOperations } from "./files";
+import { messagingOperations } from "./messaging";
+import { LocalStore } from "./persistence";
+import { workOperations } from "./work";
+import { workspaceOperations } from "./workspace";
+
+/**
+ * The facade's operations as local mode implements them. `updateIssue` resolves the updated
+ * issue here, where the server's answer is not read at all.
+ */
+type LocalApiShape = Omit<Api, "updateIssue"> & {
+  updateIssue(...args: Parameters<Api["updateIssue"]>): Promise<unknown>;
+};
+
+/** Every local implementation, bound to one context. They expect the store to be loaded. */
+export function localImplementations(ctx: LocalContext) {
+  return {
+    ...workspaceOperations(ctx),
+    ...fileOperations(ctx),
+    ...messagingOperations(ctx),
+    ...workOperations(ctx),
+  } satisfies Partial<LocalApiShape>;
+}
+
+export type LocalImplementations = ReturnType<typeof localImplementations>;
+export type LocalOperationName = keyof LocalImplementations;
+
+/**
+ * The implementations as callers see them: each call waits for the load and then runs, in the
+ * order the calls were made; `attachmentURL` answers at once.
+ */
+export function waitingForLoad(
+  store: LocalStore,
+  implementations: LocalImplementations,
+): Partial<Api> {
+  const wrapped: Record<string, unknown> = {};
+  for (const [name, implementation] of Object.entries(implementations)) {
+    const run = implementation as (...args: unknown[]) => unknown;
+    wrapped[name] =
+      name === "attachmentURL" ? run : (...args: unknown[]) => store.ready.then(() => run(...args));
+  }
+  return wrapped as Partial<Api>;
+}
+
+// The page's one local store. Making it touches no storage; `startLocalStore` begins the load.
+const store = new LocalStore();
+const pageContext: LocalContext = { store, clock: isoNow, newId: randomId, emit: emitLocal };
+
+/** The local operations; the facade hands calls to these in local mode. */
+export const localApi: Partial<Api> = waitingForLoad(store, localImplementations(pageContext));
+
+/** Begins loading the local document; called once at start-up, in every content mode. */
+export function startLocalStore(): void {
+  void store.start();
+}
+
+/** Settles once the local document has loaded (or failed to); never rejects. */
+export function localReady(): Promise<void> {
+  return store.ready;
+}
+
+/** The page's local store, for the copy of local data to a server. */
+export function localStore(): LocalStore {
+  return store;
+}

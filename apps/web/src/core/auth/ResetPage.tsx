@@ -1,0 +1,90 @@
+import { A, useSearchParams } from "@solidjs/router";
+import { createSignal, Match, Switch } from "solid-js";
+import { isApiClientError } from "../api/error";
+import { api } from "../api/facade";
+import { AuthFrame, errorText, FormError } from "./AuthFrame";
+
+export function ResetPage() {
+  const [params] = useSearchParams();
+  const token = () => {
+    const value = params.token;
+    return (Array.isArray(value) ? value[0] : value) ?? "";
+  };
+  const [password, setPassword] = createSignal("");
+  const [confirm, setConfirm] = createSignal("");
+  const [pending, setPending] = createSignal(false);
+  const [error, setError] = createSignal("");
+  const [done, setDone] = createSignal(false);
+
+  async function submit(event: SubmitEvent) {
+    event.preventDefault();
+    if (pending()) return;
+    setError("");
+    if (password() !== confirm()) {
+      setError("Passwords do not match");
+      return;
+    }
+    setPending(true);
+    try {
+      await api.resetPassword(token(), password());
+      setDone(true);
+    } catch (e) {
+      setError(
+        isApiClientError(e) && e.status === 400
+          ? "This reset link is invalid or has expired"
+          : errorText(e, "Reset failed"),
+      );
+    } finally {
+      setPending(false);
+    }
+  }
+
+  return (
+    <AuthFrame title="Set a new password">
+      <Switch>
+        <Match when={!token()}>
+          <p class="auth-note">
+            This reset link is missing its token. Request a <A href="/forgot">new one</A>.
+          </p>
+        </Match>
+        <Match when={done()}>
+          <p class="auth-note" role="status">
+            Password updated. <A href="/login">Sign in</A> with your new password.
+          </p>
+        </Match>
+        <Match when={token()}>
+          <form onSubmit={submit}>
+            <label class="field">
+              New password
+              <input
+                class="input"
+                type="password"
+                name="password"
+                autocomplete="new-password"
+                required
+                value={password()}
+                onInput={(e) => setPassword(e.currentTarget.value)}
+              />
+            </label>
+            <label class="field">
+              Confirm password
+              <input
+                class="input"
+                type="password"
+                name="confirm"
+                autocomplete="new-password"
+                required
+                value={confirm()}
+                onInput={(e) => setConfirm(e.currentTarget.value)}
+              />
+            </label>
+            <FormError text={error()} />
+            <button type="submit" class="btn btn-primary btn-block" disabled={pending()}>
+              {pending() ? "Updating..." : "Update password"}
+            </button>
+          </form>
+        </Match>
+      </Switch>
+    </AuthFrame>
+  );
+}

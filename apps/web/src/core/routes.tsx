@@ -1,0 +1,45 @@
+// The route table. There is deliberately no catch-all: a path that matches nothing renders
+// nothing.
+import { Navigate, Route, Router } from "@solidjs/router";
+import type { JSX } from "solid-js";
+import { HomePage } from "../features/work/home/HomePage";
+import { ConnectPage } from "./auth/ConnectPage";
+import { ForgotPage } from "./auth/ForgotPage";
+import { LoginPage } from "./auth/LoginPage";
+import { RegisterPage } from "./auth/RegisterPage";
+import { ResetPage } from "./auth/ResetPage";
+import { AppShell } from "./shell/AppShell";
+import { IssueByKeyPage } from "./shell/IssueByKey";
+import {
+  AgentPage,
+  BoardPage,
+  InboxPage,
+  IssuePage,
+  ProfilePage,
+  ProjectPage,
+  SettingsPage,
+} from "./shell/placeholders";
+
+export function AppRoutes(props: { root?: (props: { children?: JSX.Element }) => JSX.Element }) {
+  return (
+    <Router root={props.root}>
+      <Route path="/login" component={LoginPage} />
+      <Route path="/register" component={RegisterPage} />
+      <Route path="/forgot" component={ForgotPage} />
+      <Route path="/reset" component={ResetPage} />
+      <Route path="/connect" component={ConnectPage} />
+      <Route path="/" component={() => <Navigate href="/app" />} />
+      <Route path="/app" component={AppShell}>
+        <Route path="/" component={HomePage} />
+        <Route path="/inbox" component={InboxPage} />
+        <Route path="/p/:projectId" component={ProjectPage} />
+        <Route path="/p/:projectId/board" component={BoardPage} />
+        <Route path="/p/:projectId/i/:issueId" component={IssuePage} />
+        <Route path="/p/:projectId/k/:key" component={IssueByKeyPage} />
+        <Route path="/u/:userId" component={ProfilePage} />
+        <Route path="/ag/:agentId" component={AgentPage} />
+        <Route path="/settings" component={SettingsPage} />
+      </Route>
+    </Router>
+  );
+}

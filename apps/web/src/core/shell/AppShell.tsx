@@ -1,0 +1,49 @@
+import { type JSX, onCleanup, onMount, Show } from "solid-js";
+import { SignedInGuard } from "../auth/guards";
+import { CommandPalette } from "./CommandPalette";
+import { Header } from "./Header";
+import { closeNav, navOpen } from "./nav";
+import { ProjectsProvider } from "./projects-context";
+import { Sidebar } from "./Sidebar";
+import "./shell.css";
+
+/** Every signed-in page: header, sidebar and the scrolling main area, with the palette above. */
+export function AppShell(props: { children?: JSX.Element }) {
+  return (
+    <SignedInGuard>
+      <ProjectsProvider>
+        <ShellLayout>{props.children}</ShellLayout>
+      </ProjectsProvider>
+    </SignedInGuard>
+  );
+}
+
+function ShellLayout(props: { children?: JSX.Element }) {
+  const onKey = (event: KeyboardEvent) => {
+    if (event.key === "Escape" && navOpen()) closeNav();
+  };
+  onMount(() => window.addEventListener("keydown", onKey));
+  onCleanup(() => {
+    window.removeEventListener("keydown", onKey);
+    closeNav();
+  });
+
+  return (
+    <div class="shell" classList={{ "nav-open": navOpen() }}>
+      <Header />
+      <div class="shell-body">
+        <Sidebar />
+        <Show when={navOpen()}>
+          <button
+            type="button"
+            class="nav-scrim"
+            aria-label="Close navigation"
+            onClick={closeNav}
+          />
+        </Show>
+        <main class="shell-main">{props.children}</main>
+      </div>
+      <CommandPalette />
+    </div>
+  );
+}

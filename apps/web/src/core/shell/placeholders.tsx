@@ -1,0 +1,48 @@
+// Pages that later features fill in. Each has its heading so navigation can be followed.
+import { useParams } from "@solidjs/router";
+import type { JSX } from "solid-js";
+import { AppearanceSection } from "../settings/appearance";
+
+function Placeholder(props: { title: string; children?: JSX.Element }) {
+  return (
+    <section class="placeholder-page">
+      <h1>{props.title}</h1>
+      {props.children}
+    </section>
+  );
+}
+
+export function InboxPage() {
+  return <Placeholder title="Inbox" />;
+}
+
+export function ProjectPage() {
+  const params = useParams<{ projectId: string }>();
+  return <Placeholder title="Project">{<p class="mono">{params.projectId}</p>}</Placeholder>;
+}
+
+export function BoardPage() {
+  return <Placeholder title="Board" />;
+}
+
+export function IssuePage() {
+  const params = useParams<{ issueId: string }>();
+  return <Placeholder title="Issue">{<p class="mono">{params.issueId}</p>}</Placeholder>;
+}
+
+export function ProfilePage() {
+  return <Placeholder title="Profile" />;
+}
+
+export function AgentPage() {
+  return <Placeholder title="Agent" />;
+}
+
+/** Settings: for now only the Appearance rows. */
+export function SettingsPage() {
+  return (
+    <Placeholder title="Settings">
+      <AppearanceSection />
+    </Placeholder>
+  );
+}

@@ -1,0 +1,59 @@
+// The projects of the signed-in user, shared by the header, the sidebar and the pages.
+import { type Accessor, createContext, createSignal, type JSX, useContext } from "solid-js";
+import type { Project } from "../../local/records";
+import { api } from "../api/facade";
+
+export interface NewProjectInput {
+  workspace_id: string;
+  name: string;
+  key: string;
+  description?: string;
+}
+
+export interface ProjectsContextValue {
+  projects: Accessor<Project[]>;
+  loading: Accessor<boolean>;
+  create(input: NewProjectInput): Promise<Project>;
+  refresh(): Promise<void>;
+}
+
+const ProjectsContext = createContext<ProjectsContextValue>();
+
+export function ProjectsProvider(props: { children?: JSX.Element }) {
+  const [projects, setProjects] = createSignal<Project[]>([]);
+  const [loading, setLoading] = createSignal(false);
+  let latest = 0;
+
+  async function refresh(): Promise<void> {
+    const mine = ++latest;
+    setLoading(true);
+    try {
+      const answer = await api.listProjects();
+      if (mine === latest) setProjects(answer?.projects ?? []);
+    } catch {
+      // A failed load keeps what was there (empty at first) and shows no error.
+    } finally {
+      if (mine === latest) setLoading(false);
+    }
+  }
+
+  async function create(input: NewProjectInput): Promise<Project> {
+    const project = await api.createProject(input);
+    setProjects((list) => (list.some((p) => p.id === project.id) ? list : [...list, project]));
+    return project;
+  }
+
+  void refresh();
+
+  return (
+    <ProjectsContext.Provider value={{ projects, loading, create, refresh }}>
+      {props.children}
+    </ProjectsContext.Provider>
+  );
+}
+
+export function useProjects(): ProjectsContextValue {
+  const ctx = useContext(ProjectsContext);
+  if (!ctx) throw new Error("useProjects must be used within <ProjectsProvider>");
+  return ctx;
+}

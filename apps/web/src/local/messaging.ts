@@ -28,14 +28,22 @@ export function projectOfConversation(doc: LocalDocument, conversationId: Id): s
   return doc.conversations.find((c) => c.id === conversationId)?.project_id ?? "";
 }
 
-/** A project's own conversation (issue id null) or an issue's conversation; threads never. */
+/**
+ * A project's own conversation (issue id null) or an issue's conversation. Thread and brief
+ * conversations never count: a brief about an issue carries the issue's id, and its comments
+ * must not become the issue's chat.
+ */
 export function findConversation(
   doc: LocalDocument,
   projectId: Id,
   issueId: Id | null,
 ): Conversation | undefined {
   return doc.conversations.find(
-    (c) => c.kind !== "thread" && c.project_id === projectId && (c.issue_id ?? null) === issueId,
+    (c) =>
+      c.kind !== "thread" &&
+      c.kind !== "brief" &&
+      c.project_id === projectId &&
+      (c.issue_id ?? null) === issueId,
   );
 }
 

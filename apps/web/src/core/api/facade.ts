@@ -1,6 +1,7 @@
 // The API facade: one object whose operations decide at every call where they go - the local
 // store in local mode, the desktop upload route for uploads when the window host offers one,
 // otherwise a new HTTP client for the stored address and token.
+import { localApi, localReady } from "../../local/api";
 import { desktopBinding, isLocal, client as sessionClient, token } from "../session";
 import { operationMethod, operationPath } from "./client";
 import { ApiClientError } from "./error";
@@ -18,29 +19,19 @@ export type { Api } from "./types";
 
 type AnyOperation = (...args: unknown[]) => unknown;
 
-interface LocalModule {
-  localApi: Partial<Api>;
-  localReady: () => Promise<void>;
-}
-
-// The local store is bundled when it is there; without it, local mode needs a server.
-const localModules = import.meta.glob<LocalModule>("../../local/api.ts", { eager: true });
-const localModule: LocalModule | undefined = Object.values(localModules)[0];
-
 function rejecting(error: ApiClientError): AnyOperation {
   return () => Promise.reject(error);
 }
 
 function localOperation(name: OperationName): AnyOperation {
-  const implementation = localModule?.localApi[name] as AnyOperation | undefined;
+  const implementation = localApi[name] as AnyOperation | undefined;
   if (name === "attachmentURL") {
     // Answers at once, also before the store has loaded.
     return implementation ?? (() => "");
   }
-  if (typeof implementation === "function" && localModule) {
-    const ready = localModule.localReady;
+  if (typeof implementation === "function") {
     return async (...args) => {
-      await ready();
+      await localReady();
       return implementation(...args);
     };
   }

@@ -250,6 +250,7 @@ export class LocalStore {
   private readonly legacyStorage: () => Storage | undefined;
   private readonly warn: (message: string) => void;
   private loading: Promise<void> | undefined;
+  private lastSave: Promise<void> = Promise.resolve();
 
   constructor(options: LocalStoreOptions = {}) {
     this.database = new LocalDatabase(options.indexedDB ?? (() => globalThis.indexedDB));
@@ -271,7 +272,15 @@ export class LocalStore {
 
   /** Writes the whole document now, without waiting; a failure only warns. */
   save(): void {
-    this.write().catch(() => this.warn(SAVE_FAILED_WARNING));
+    this.lastSave = this.write().catch(() => this.warn(SAVE_FAILED_WARNING));
+  }
+
+  /**
+   * Settles when every save made so far has been written or has failed. Writes commit in the
+   * order they were made, so waiting for the last one is enough.
+   */
+  whenSaved(): Promise<void> {
+    return this.lastSave;
   }
 
   markSynced(): void {

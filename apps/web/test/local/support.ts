@@ -83,8 +83,7 @@ export class Device {
 
 /** Lets the writes in flight reach the database. */
 export async function settle(store: LocalStore): Promise<void> {
-  // A read queued behind the writes completes after them.
-  await store.database.getDocument(DOC_KEY);
+  await store.whenSaved();
 }
 
 /**

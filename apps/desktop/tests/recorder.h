@@ -15,6 +15,22 @@ namespace tovra::testing {
 // handler still runs on another thread.
 class Recorder final : public http::ResponseWriter {
  public:
+  Recorder() = default;
+  // A copy is a snapshot of the answer so far (handy for returning one from a helper).
+  Recorder(const Recorder& other) {
+    std::lock_guard lock(other.mu_);
+    header_ = other.header_;
+    sentHeader_ = other.sentHeader_;
+    trailer_ = other.trailer_;
+    wroteHeader_ = other.wroteHeader_;
+    status_ = other.status_;
+    body_ = other.body_;
+    flushes_ = other.flushes_;
+    flushedBytes_ = other.flushedBytes_;
+    gone_ = other.gone_;
+  }
+  Recorder& operator=(const Recorder&) = delete;
+
   http::Headers& header() override { return header_; }
 
   void writeHeader(int status) override {

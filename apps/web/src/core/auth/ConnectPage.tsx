@@ -52,7 +52,9 @@ export function ConnectPage() {
   }
 
   function signIn() {
-    navigate(`/login?next=${encodeURIComponent(`/connect?code=${code()}`)}`);
+    // The code is encoded inside the way back too, so that it survives the round trip whole.
+    const back = `/connect?code=${encodeURIComponent(code())}`;
+    navigate(`/login?next=${encodeURIComponent(back)}`);
   }
 
   return (

@@ -124,7 +124,7 @@ describe("the approval page", () => {
 
   it("sends a visitor who is not signed in to the login page, with the way back", async () => {
     server({ signedIn: false });
-    mount("/connect?code=AB12CD34");
+    mount("/connect?code=AB12%26CD34");
     fireEvent.click(await screen.findByRole("button", { name: "Sign in to approve" }));
     expect(await screen.findByText("Login page")).toBeTruthy();
     expect(window.location.pathname).toBe("/login");

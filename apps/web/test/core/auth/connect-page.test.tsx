@@ -128,6 +128,8 @@ describe("the approval page", () => {
     fireEvent.click(await screen.findByRole("button", { name: "Sign in to approve" }));
     expect(await screen.findByText("Login page")).toBeTruthy();
     expect(window.location.pathname).toBe("/login");
-    expect(new URLSearchParams(window.location.search).get("next")).toBe("/connect?code=AB12CD34");
+    const next = new URLSearchParams(window.location.search).get("next") ?? "";
+    expect(next).toBe("/connect?code=AB12%26CD34");
+    expect(new URL(next, location.origin).searchParams.get("code")).toBe("AB12&CD34");
   });
 });

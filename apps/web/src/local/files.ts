@@ -13,12 +13,12 @@ function fileName(file: Blob): string {
 
 export function fileOperations({ store, clock, newId }: LocalContext) {
   return {
-    async uploadAttachment(_projectId: Id, file: Blob): Promise<Attachment> {
+    async uploadAttachment(projectId: Id, file: Blob): Promise<Attachment> {
       const id = newId();
       await store.database.putBlob(id, file);
       const attachment: Attachment = {
         id,
-        project_id: _projectId,
+        project_id: projectId,
         filename: fileName(file),
         content_type: file.type || "application/octet-stream",
         size_bytes: file.size,

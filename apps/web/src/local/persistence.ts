@@ -185,13 +185,13 @@ export class LocalDatabase {
 
   private async read<T>(store: "kv" | "blobs", key: string): Promise<T | undefined> {
     const db = await this.open();
-    const tx = db.transaction(store, "readonly");
-    const aborted = new Promise<never>((_, reject) => {
-      tx.onabort = () => reject(tx.error);
+    return new Promise<T | undefined>((resolve, reject) => {
+      const tx = db.transaction(store, "readonly");
+      const request = tx.objectStore(store).get(key);
+      request.onsuccess = () => resolve(request.result as T | undefined);
+      request.onerror = () => reject(request.error);
+      tx.onabort = () => reject(tx.error ?? request.error);
     });
-    return Promise.race([requestResult(tx.objectStore(store).get(key)), aborted]) as Promise<
-      T | undefined
-    >;
   }
 
   // A write resolves once its transaction has committed, not merely when the request succeeded:

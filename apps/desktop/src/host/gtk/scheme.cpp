@@ -1,0 +1,310 @@
+// Answering the web view's requests on the tovra scheme.
+//
+// The scheme callback runs on the main thread. It copies the request out of WebKit there, runs the
+// handler on a worker thread of its own, and answers with a stream over one end of a socket pair
+// whose other end the worker writes as the handler writes, so long answers (an event stream)
+// reach the page piece by piece. When WebKit lets go of the stream (the page abandoned the
+// request) our end hangs up: a watch on the main loop, and any later write, fire the request's
+// cancellation.
+#include <gio/gunixinputstream.h>
+#include <glib-unix.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "host/gtk/gtk_host.h"
+
+namespace tovra::host::gtk {
+namespace {
+
+// Requests whose handler is still running; read when the window closes.
+struct Running {
+  std::mutex mu;
+  std::condition_variable idle;
+  std::set<std::shared_ptr<http::CancelSignal>> signals;
+};
+// Never destroyed: workers may still finish while the process exits.
+Running& running() {
+  static auto* r = new Running;
+  return *r;
+}
+
+// One request from its arrival to the end of its answer. `request`, `in` and `hangupWatch` are
+// touched on the main thread only; the worker writes to `out`.
+struct Exchange {
+  WebKitURISchemeRequest* request = nullptr;  // our reference
+  int in = -1;                                // WebKit's end, until the answer is handed over
+  int out = -1;                               // the worker's end
+  guint hangupWatch = 0;
+  std::shared_ptr<http::CancelSignal> cancel;
+  std::atomic<bool> handlerDone{false};
+};
+
+// Locations of redirects recently answered, by request URI, for page loads to follow (see
+// links.cpp). Main thread only; the oldest are dropped, as most are never asked for (fetch).
+std::deque<std::pair<std::string, std::string>>& redirects() {
+  static auto* r = new std::deque<std::pair<std::string, std::string>>;
+  return *r;
+}
+
+void rememberRedirect(const std::shared_ptr<Exchange>& ex, int status,
+                      const http::Headers& fields) {
+  if (status < 300 || status > 399) return;
+  const std::string location = fields.get("Location");
+  const char* uri = webkit_uri_scheme_request_get_uri(ex->request);
+  if (location.empty() || !uri) return;
+  auto& r = redirects();
+  if (r.size() >= 32) r.pop_front();
+  r.emplace_back(uri, location);
+}
+
+bool validField(std::string_view s) { return s.find_first_of("\r\n") == std::string_view::npos; }
+
+gboolean onHangup(gint, GIOCondition, gpointer data) {
+  auto& ex = **static_cast<std::shared_ptr<Exchange>*>(data);
+  ex.hangupWatch = 0;
+  if (!ex.handlerDone) ex.cancel->cancel();
+  return G_SOURCE_REMOVE;
+}
+
+// Main thread: hands WebKit the status, the header fields and the stream the body arrives on.
+void respond(const std::shared_ptr<Exchange>& ex, int status, const http::Headers& fields) {
+  GInputStream* body = g_unix_input_stream_new(ex->in, TRUE);
+  ex->in = -1;
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, -1);
+  g_object_unref(body);
+
+  std::string reason(http::statusText(status));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status),
+                                        reason.empty() ? nullptr : reason.c_str());
+  if (auto type = fields.get("Content-Type"); !type.empty() && validField(type)) {
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  }
+  SoupMessageHeaders* soupFields = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : fields.entries()) {
+    if (!name.empty() && validField(name) && validField(value)) {
+      soup_message_headers_append(soupFields, name.c_str(), value.c_str());
+    }
+  }
+  webkit_uri_scheme_response_set_http_headers(response, soupFields);  // takes soupFields
+  rememberRedirect(ex, status, fields);
+  webkit_uri_scheme_request_finish_with_response(ex->request, response);
+  g_object_unref(response);
+
+  ex->hangupWatch = g_unix_fd_add_full(
+      G_PRIORITY_DEFAULT, ex->out, static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR), onHangup,
+      new std::shared_ptr<Exchange>(ex),
+      [](gpointer p) { delete static_cast<std::shared_ptr<Exchange>*>(p); });
+}
+
+// Main thread, after respond: the worker is done with the exchange.
+void release(const std::shared_ptr<Exchange>& ex) {
+  if (ex->hangupWatch) g_source_remove(ex->hangupWatch);
+  ex->hangupWatch = 0;
+  if (ex->in >= 0) close(ex->in);
+  close(ex->out);
+  g_object_unref(ex->request);
+}
+
+// The handler's view of the answer. Lives on the worker thread.
+class StreamWriter final : public http::ResponseWriter {
+ public:
+  StreamWriter(std::shared_ptr<Exchange> ex, bool headOnly)
+      : ex_(std::move(ex)), headOnly_(headOnly) {}
+
+  http::Headers& header() override { return header_; }
+  http::Headers& trailer() override { return trailer_; }
+
+  void writeHeader(int status) override {
+    if (started_) return;
+    started_ = true;
+    if (status < 100 || status > 999) status = 500;
+    onMainThread([ex = ex_, status, fields = header_] { respond(ex, status, fields); });
+  }
+
+  bool write(std::string_view bytes) override {
+    if (!started_) writeHeader(200);
+    if (gone_ || ex_->cancel->cancelled()) return false;
+    if (headOnly_) return true;
+    while (!bytes.empty()) {
+      ssize_t n = ::send(ex_->out, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {  // EPIPE, ECONNRESET: the page has gone
+        gone_ = true;
+        ex_->cancel->cancel();
+        return false;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  // Bytes are handed to the stream as they are written; only a pending head needs sending.
+  void flush() override {
+    if (!started_) writeHeader(200);
+  }
+
+  bool started() const { return started_; }
+
+  // Ends the body: WebKit reads what is left, then the end of the stream.
+  void finish() {
+    if (!started_) writeHeader(200);
+    ::shutdown(ex_->out, SHUT_WR);
+  }
+
+ private:
+  std::shared_ptr<Exchange> ex_;
+  bool headOnly_;
+  http::Headers header_, trailer_;
+  bool started_ = false;
+  bool gone_ = false;
+};
+
+void work(std::shared_ptr<Exchange> ex, http::Handler handler, http::Request request) {
+  {
+    StreamWriter w(ex, request.method == "HEAD");
+    try {
+      handler(w, request);
+    } catch (...) {
+      if (!w.started()) http::error(w, "internal server error", 500);
+    }
+    ex->handlerDone = true;
+    w.finish();
+  }
+  onMainThread([ex] { release(ex); });
+  auto& r = running();
+  std::lock_guard lock(r.mu);
+  r.signals.erase(ex->cancel);
+  r.idle.notify_all();
+}
+
+// Main thread: the request body as WebKit holds it (in memory); may be absent.
+std::string readBody(WebKitURISchemeRequest* request) {
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream) return {};
+  std::string body;
+  char buf[64 * 1024];
+  gsize n = 0;
+  while (g_input_stream_read_all(stream, buf, sizeof buf, &n, nullptr, nullptr) && n > 0) {
+    body.append(buf, n);
+    if (n < sizeof buf) break;
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+http::Headers readFields(WebKitURISchemeRequest* request) {
+  http::Headers out;
+  if (SoupMessageHeaders* fields = webkit_uri_scheme_request_get_http_headers(request)) {
+    SoupMessageHeadersIter it;
+    soup_message_headers_iter_init(&it, fields);
+    const char *name = nullptr, *value = nullptr;
+    while (soup_message_headers_iter_next(&it, &name, &value)) out.add(name, value);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string takeRedirect(const std::string& uri) {
+  auto& r = redirects();
+  for (auto it = r.rbegin(); it != r.rend(); ++it) {
+    if (it->first == uri) {
+      std::string location = std::move(it->second);
+      r.erase(std::next(it).base());
+      return location;
+    }
+  }
+  return {};
+}
+
+void serveSchemeRequest(WebKitURISchemeRequest* request, const http::Handler& handler) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  auto split = splitSchemeURI(uri ? uri : "");
+
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+    GError* err = g_error_new(G_IO_ERROR, g_io_error_from_errno(errno), "could not answer: %s",
+                              g_strerror(errno));
+    webkit_uri_scheme_request_finish_error(request, err);
+    g_error_free(err);
+    return;
+  }
+
+  http::Request r;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  r.method = method && *method ? method : "GET";
+  if (split) {
+    r.url = std::move(split->url);
+    r.host = std::move(split->host);
+  } else {
+    r.host = std::string(kHost);
+  }
+  r.headers = readFields(request);
+  r.body = std::make_shared<http::StringBody>(readBody(request));
+
+  auto ex = std::make_shared<Exchange>();
+  ex->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+  ex->in = fds[0];
+  ex->out = fds[1];
+  ex->cancel = r.cancel;
+  {
+    auto& reg = running();
+    std::lock_guard lock(reg.mu);
+    reg.signals.insert(ex->cancel);
+  }
+  try {
+    http::Handler answer = handler;
+    if (!split) {
+      answer = [message = split.error()](http::ResponseWriter& w, const http::Request&) {
+        http::error(w, message, 400);
+      };
+    }
+    std::thread(work, ex, std::move(answer), std::move(r)).detach();
+  } catch (const std::system_error& e) {
+    {
+      auto& reg = running();
+      std::lock_guard lock(reg.mu);
+      reg.signals.erase(ex->cancel);
+    }
+    GError* err = g_error_new(G_IO_ERROR, G_IO_ERROR_FAILED, "could not answer: %s", e.what());
+    webkit_uri_scheme_request_finish_error(request, err);
+    g_error_free(err);
+    close(ex->in);
+    ex->in = -1;
+    release(ex);
+  }
+}
+
+void endRequests(std::chrono::milliseconds grace) {
+  auto& r = running();
+  {
+    std::lock_guard lock(r.mu);
+    for (const auto& signal : r.signals) signal->cancel();
+  }
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  while (std::chrono::steady_clock::now() < deadline) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    std::unique_lock lock(r.mu);
+    if (r.signals.empty()) break;
+    r.idle.wait_for(lock, std::chrono::milliseconds(10));
+  }
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+}  // namespace tovra::host::gtk

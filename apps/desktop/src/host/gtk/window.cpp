@@ -1,0 +1,160 @@
+// The window host on Linux: one GTK window holding one WebKitGTK web view that loads the app from
+// tovra://app/ and sends every request on that scheme to the shell's handler.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/gtk/gtk_host.h"
+#include "host/window_host.h"
+
+namespace tovra::host {
+
+// The one window of the process. It outlives run() (workers may still hold it), and its fields
+// are read and written on the main thread only; a null window means it has closed.
+struct Context {
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+};
+
+namespace gtk {
+namespace {
+
+gboolean runFunction(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void deleteFunction(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+void onScheme(WebKitURISchemeRequest* request, gpointer data) {
+  serveSchemeRequest(request, *static_cast<const http::Handler*>(data));
+}
+
+std::string userFolder(const char* base) {
+  gchar* path = g_build_filename(base, "tovra", "webview", nullptr);
+  std::string out(path);
+  g_free(path);
+  return out;
+}
+
+// Storage under the user's data and cache folders, so that localStorage and IndexedDB of
+// tovra://app survive restarts.
+WebKitWebContext* newWebContext(const http::Handler* handler) {
+  const std::string data = userFolder(g_get_user_data_dir());
+  const std::string cache = userFolder(g_get_user_cache_dir());
+  WebKitWebsiteDataManager* storage = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(storage);
+  g_object_unref(storage);
+
+  const std::string scheme(kScheme);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), onScheme,
+                                         const_cast<http::Handler*>(handler), nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  return context;
+}
+
+WebKitUserContentManager* newUserContent() {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* script =
+      webkit_user_script_new(kUserScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  return content;
+}
+
+}  // namespace
+
+void onMainThread(std::function<void()> fn) {
+  GMainContext* main = g_main_context_default();
+  if (g_main_context_is_owner(main)) {
+    fn();
+    return;
+  }
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, runFunction, new std::function<void()>(std::move(fn)),
+                        deleteFunction);
+  g_source_attach(source, main);
+  g_source_unref(source);
+}
+
+void launchDefault(const std::string& uri) {
+  GError* err = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &err)) g_clear_error(&err);
+}
+
+}  // namespace gtk
+
+std::expected<void, std::string> run(const Options& options) {
+  static std::atomic<bool> started{false};
+  if (started.exchange(true)) return std::unexpected("the window host runs once per process");
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("could not open display");
+
+  // The main thread owns the main context for the whole run, so work posted from request
+  // threads always waits for the main loop instead of running where it was posted.
+  GMainContext* mainContext = g_main_context_default();
+  g_main_context_acquire(mainContext);
+
+  static Context ctx;
+  static http::Handler handler;
+  handler = options.handler;
+
+  WebKitWebContext* webContext = gtk::newWebContext(&handler);
+  WebKitUserContentManager* content = gtk::newUserContent();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext,
+                                            "user-content-manager", content, nullptr));
+  g_object_unref(content);
+
+  const GdkRGBA background{options.background.r / 255.0, options.background.g / 255.0,
+                           options.background.b / 255.0, options.background.a / 255.0};
+  webkit_web_view_set_background_color(view, &background);
+  gtk::installLinkPolicy(view);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), options.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), options.width, options.height);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
+                     ctx.window = nullptr;
+                     ctx.view = nullptr;
+                     gtk_main_quit();
+                   }),
+                   nullptr);
+  gtk_widget_show_all(window);
+
+  ctx.window = GTK_WINDOW(window);
+  ctx.view = view;
+  if (options.onStartup) options.onStartup(&ctx);
+
+  webkit_web_view_load_uri(view, std::string(gtk::kStartURI).c_str());
+  gtk_main();
+
+  // The window is gone: abandon what is still being answered, give the workers a moment.
+  gtk::endRequests(std::chrono::seconds(2));
+  g_object_unref(webContext);
+  g_main_context_release(mainContext);
+  return {};
+}
+
+void setTitle(Context* ctx, const std::string& title) {
+  if (!ctx) return;
+  gtk::onMainThread([ctx, title] {
+    if (ctx->window) gtk_window_set_title(ctx->window, title.c_str());
+  });
+}
+
+void openURL(Context*, const std::string& url) {
+  gtk::onMainThread([url] { gtk::launchDefault(url); });
+}
+
+}  // namespace tovra::host

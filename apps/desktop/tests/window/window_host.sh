@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The window host itself, driven by tovra-window-probe (the host behind a handler of its own):
+# the window and its title, request parts, Blob/File/FormData bodies from fetch and
+# XMLHttpRequest, streaming, cancellation, status answers, links that leave the app.
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+run_in_xvfb "$@"
+setup_home
+use_recording_browser
+
+probe=${TOVRA_PROBE_BIN:-$(dirname "${TOVRA_BIN:-build/apps/desktop/tovra}")/tovra-window-probe}
+if [[ ! -x $probe ]]; then
+  fail "tovra-window-probe not found at $probe"
+  finish
+  exit 1
+fi
+echo "window host ($probe)"
+
+out=$work/out
+mkdir -p "$out"
+export PROBE_PAGES=$window_dir/probe PROBE_OUT=$out
+
+check "without a display, run fails with \"could not open display\"" \
+  bash -c '! env -u DISPLAY -u WAYLAND_DISPLAY "$0" 2>&1 | grep -q "could not open display" && exit 1; ! env -u DISPLAY -u WAYLAND_DISPLAY "$0" >/dev/null 2>&1' "$probe"
+
+start probe "$probe"
+probe_pid=$started_pid
+check "a window titled \"Tovra\" opens" wait_until 20 has_window Tovra
+results=$out/results.jsonl
+touch "$results"
+
+# click_at X Y: a real mouse click at page coordinates X,Y of the probe window.
+click_at() {
+  xdotool mousemove --window "$(window_named Tovra)" "$1" "$2" click 1
+}
+# The page reports where its links are once it is ready for them: [[x, y], ...].
+if wait_until 120 grep -q '"name":"click"' "$results"; then
+  mapfile -t places < <(node -e '
+    const lines = require("node:fs").readFileSync(process.argv[1], "utf8").trim().split("\n");
+    const click = lines.map((l) => JSON.parse(l)).find((r) => r.name === "click");
+    for (const [x, y] of JSON.parse(click.detail)) console.log(`${x} ${y}`);' "$results")
+  for place in "${places[@]:0:3}"; do
+    click_at $place
+    sleep 0.5
+  done
+else
+  fail "the page got ready for its links"
+fi
+check "the page reports all its checks" wait_until 60 grep -q '"name":"done"' "$results"
+
+# Every check the page makes must be there and pass.
+node - "$out/results.jsonl" <<'JS' && pass "page checks" || fail "page checks"
+const fs = require("node:fs");
+const lines = fs.existsSync(process.argv[2]) ? fs.readFileSync(process.argv[2], "utf8").trim().split("\n") : [];
+const results = new Map(lines.filter(Boolean).map((l) => JSON.parse(l)).map((r) => [r.name, r]));
+const expected = [
+  "binding root object", "origin", "start-up hook ran before the first request", "request parts",
+  "malformed escape answers 400", "status, reason and header fields", "handler exception answers 500",
+  "HEAD has no body", "redirect", "fetch: Blob body arrives byte for byte",
+  "fetch: File body with its own Content-Type", "fetch: FormData with a file",
+  "fetch: Request object with FormData body", "fetch: 8 MB file", "XMLHttpRequest: Blob body",
+  "XMLHttpRequest: FormData with a file", "XMLHttpRequest: synchronous, FormData with a file",
+  "XMLHttpRequest: abort while the body is read", "event stream arrives event by event",
+  "closing an idle event stream cancels the request", "aborting a streaming fetch cancels the request",
+  "iframes get the binding root object", "title", "click", "still on the app after the links", "done",
+];
+let ok = true;
+for (const name of expected) {
+  const r = results.get(name);
+  if (!r) console.log(`    missing: ${name}`);
+  else console.log(`    ${r.ok ? "ok  " : "FAIL"} ${name}${r.detail ? ` (${r.detail})` : ""}`);
+  ok = ok && !!r && r.ok;
+}
+process.exit(ok ? 0 : 1);
+JS
+
+colours=$(screenshot window-host)
+check "the screenshot shows the page ($colours colours)" test "${colours:-0}" -gt 1
+
+events=$out/events.log
+check "the start-up hook ran" grep -qx startup "$events"
+check "a closed idle event stream cancels its request" wait_until 10 grep -qx "idle cancelled" "$events"
+check "an aborted streaming fetch cancels its request" wait_until 10 grep -q "^aborted .*cancelled" "$events"
+check "a finished event stream ran to its end" grep -qx "five complete" "$events"
+check "setTitle changes the window title" has_window "Probe title changed"
+for u in from-target-blank from-window-open from-link from-host; do
+  check "https://example.invalid/$u went to the default browser" wait_until 10 grep -qx "https://example.invalid/$u" "$opened"
+done
+check "nothing else went to the browser" test "$(wc -l <"$opened")" -eq 4
+# Last, as it leaves the probe page.
+[[ ${#places[@]} -ge 4 ]] && click_at ${places[3]}
+check "an app page asked for in a new window opens in the window" \
+  wait_until 10 grep -qx "visit /second.html from=target-blank" "$events"
+check "a page load answered with a redirect reaches its target" \
+  wait_until 10 grep -qx "visit /landing.txt from=redirected" "$events"
+
+stop_pid "$probe_pid"
+if ((checks_failed)); then
+  echo "  --- probe output"
+  tail -n 30 "$work/probe.log"
+fi
+finish

@@ -1,0 +1,118 @@
+import { cleanup, render, screen } from "@solidjs/testing-library";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ApiClientError } from "../../src/core/api/error";
+import { SessionProvider } from "../../src/core/auth/session-context";
+import { AppRoutes } from "../../src/core/routes";
+
+const mocks = vi.hoisted(() => ({
+  api: {
+    session: vi.fn(),
+    logout: vi.fn(),
+    listProjects: vi.fn(),
+    issueByKey: vi.fn(),
+    search: vi.fn(),
+  },
+}));
+vi.mock("../../src/core/api/facade", () => ({ api: mocks.api }));
+
+const user = { id: "u1", email: "ada@example.com", name: "Ada", avatar_url: null, created_at: "" };
+const signedIn = () => mocks.api.session.mockResolvedValue({ user, workspaces: [] });
+const signedOut = () => mocks.api.session.mockRejectedValue(new ApiClientError(401, "no"));
+
+function open(path: string) {
+  window.history.replaceState(null, "", path);
+  return render(() => (
+    <SessionProvider>
+      <AppRoutes />
+    </SessionProvider>
+  ));
+}
+
+const here = () => window.location.pathname + window.location.search;
+const until = (check: () => boolean) => vi.waitFor(() => expect(check()).toBe(true));
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.stubGlobal(
+    "fetch",
+    vi.fn(async () => new Response(null, { status: 404 })),
+  );
+  for (const fn of Object.values(mocks.api)) fn.mockReset();
+  mocks.api.listProjects.mockResolvedValue({ projects: [] });
+});
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
+
+describe("routes and guards", () => {
+  it("shows the loading indicator while the session check runs", async () => {
+    mocks.api.session.mockReturnValue(new Promise(() => {}));
+    open("/app");
+    expect(screen.getByRole("status", { name: "Loading" })).toBeTruthy();
+  });
+
+  it("sends / to /app by replacing the history entry", async () => {
+    signedIn();
+    const push = vi.spyOn(window.history, "pushState");
+    const lengthBefore = window.history.length;
+    open("/");
+    await until(() => here() === "/app");
+    expect(push).not.toHaveBeenCalled();
+    expect(window.history.length).toBe(lengthBefore);
+    push.mockRestore();
+  });
+
+  it("sends a signed-out visitor of /app/settings to /login without next", async () => {
+    signedOut();
+    open("/app/settings");
+    await until(() => here() === "/login");
+    await screen.findByRole("heading", { name: "Sign in" });
+  });
+
+  it.each([
+    ["/login?next=%2Fconnect%3Fcode%3Dabcd1234", "/connect?code=abcd1234"],
+    ["/login?next=%2Fapp%2Fsettings", "/app/settings"],
+    ["/register?next=%2F%2Fevil.example", "/app"],
+    ["/login?next=https%3A%2F%2Fevil.example", "/app"],
+    ["/forgot", "/app"],
+  ])("moves a signed-in visitor of %s on to %s", async (path, target) => {
+    signedIn();
+    open(path);
+    await until(() => here() === target);
+  });
+
+  it("renders nothing for an unknown path", async () => {
+    signedIn();
+    const { container } = open("/nothing");
+    await new Promise((r) => setTimeout(r, 10));
+    expect(container.innerHTML).toBe("");
+    expect(here()).toBe("/nothing");
+  });
+
+  it("mounts the placeholder pages and the settings' appearance rows inside the shell", async () => {
+    signedIn();
+    open("/app/settings");
+    await screen.findByRole("heading", { name: "Settings" });
+    expect(screen.getByRole("group", { name: "Clock format" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Account menu" })).toBeTruthy();
+  });
+});
+
+describe("issue-by-key redirect", () => {
+  it("asks for the key in the project and goes to the issue page", async () => {
+    signedIn();
+    mocks.api.issueByKey.mockResolvedValue({ id: "i-42", key: "WEB-7" });
+    open("/app/p/p-1/k/WEB-7");
+    await until(() => here() === "/app/p/p-1/i/i-42");
+    expect(mocks.api.issueByKey).toHaveBeenCalledWith("p-1", "WEB-7");
+  });
+
+  it("says so when there is no such issue", async () => {
+    signedIn();
+    mocks.api.issueByKey.mockRejectedValue(new ApiClientError(404, "not found"));
+    open("/app/p/p-1/k/WEB-99");
+    await screen.findByText("No issue WEB-99 in this project");
+    expect(here()).toBe("/app/p/p-1/k/WEB-99");
+  });
+});

@@ -58,6 +58,18 @@ std::vector<std::string> WebFS::list(std::string_view dir) const {
   return out;
 }
 
+std::shared_ptr<const WebFS> treeFromPack(std::string_view blob, const PackedFile* files,
+                                          std::size_t count) {
+  if (count == 0) return nullptr;
+  std::map<std::string, std::string_view> tree;
+  for (std::size_t i = 0; i < count; ++i) {
+    const PackedFile& f = files[i];
+    if (f.offset > blob.size() || f.size > blob.size() - f.offset) return nullptr;
+    tree.emplace(f.name, blob.substr(f.offset, f.size));
+  }
+  return std::make_shared<const WebFS>(std::move(tree));
+}
+
 bool offlineAvailable(const WebFS* fs) {
   return fs != nullptr && fs->isDir("web/dist/assets") && !fs->file("web/dist/assets");
 }

@@ -1,6 +1,7 @@
 // An in-memory, read-only file tree over the bytes of the embedded web client build.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,8 +31,20 @@ class WebFS {
   std::set<std::string, std::less<>> dirs_;
 };
 
-// The tree embedded in this executable, or null in a build without web/dist.
+// The tree embedded in this executable, or null in a build without web/dist. Defined by the
+// build's generated table (embed_web.cmake).
 std::shared_ptr<const WebFS> embeddedWebFS();
+
+// One file of a packed blob: its name and its bytes' place in the blob.
+struct PackedFile {
+  const char* name;
+  std::size_t offset;
+  std::size_t size;
+};
+
+// A tree over a packed blob; null when there are no files or an entry lies outside the blob.
+std::shared_ptr<const WebFS> treeFromPack(std::string_view blob, const PackedFile* files,
+                                          std::size_t count);
 
 // True exactly when the tree holds the folder web/dist/assets.
 bool offlineAvailable(const WebFS* fs);

@@ -1,0 +1,452 @@
+#include "host/serve/connection.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <thread>
+
+#include "http/url.h"
+
+namespace tovra::host::serve {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using Parser = bhttp::request_parser<bhttp::buffer_body>;
+
+constexpr std::size_t kFlushAt = 4096;            // buffered body bytes that force a send
+constexpr std::size_t kMaxHeaderBytes = 1 << 20;  // request head limit
+constexpr std::size_t kMaxDrain = 256 * 1024;     // unread request body skipped to keep the line
+
+// Writes everything or reports failure; never raises SIGPIPE.
+bool sendAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool equalFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// True when a comma-separated header value lists token (case-insensitive).
+bool hasToken(std::string_view value, std::string_view token) {
+  while (!value.empty()) {
+    std::size_t comma = value.find(',');
+    std::string_view item = value.substr(0, comma);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+    if (equalFold(item, token)) return true;
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+bool validFieldName(std::string_view name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name) {
+    if (c <= ' ' || c >= 0x7f ||
+        std::string_view("\"(),/:;<=>?@[\\]{}").find(static_cast<char>(c)) !=
+            std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A field value cannot carry a line break onto the wire: breaks become blanks.
+std::string fieldValue(std::string_view v) {
+  std::string out(v);
+  for (char& c : out) {
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  }
+  return out;
+}
+
+void appendFields(std::string& out, const http::Headers& fields) {
+  for (const auto& [name, value] : fields.entries()) {
+    if (!validFieldName(name)) continue;
+    out += name;
+    out += ": ";
+    out += fieldValue(value);
+    out += "\r\n";
+  }
+}
+
+bool bodyAllowed(int status) { return !(status < 200 || status == 204 || status == 304); }
+
+// Fires the request's cancellation when the client shuts its side of the connection or the
+// connection breaks while the handler runs. Poll does not consume data, so the body reader and a
+// pipelined next request are undisturbed.
+class HangupWatch {
+ public:
+  HangupWatch(int fd, std::shared_ptr<http::CancelSignal> cancel)
+      : wake_(::eventfd(0, EFD_CLOEXEC)), thread_([this, fd, cancel] {
+          pollfd fds[2] = {{fd, POLLRDHUP, 0}, {wake_, POLLIN, 0}};
+          while (true) {
+            if (::poll(fds, 2, -1) < 0) {
+              if (errno == EINTR) continue;
+              return;
+            }
+            if (fds[1].revents) return;
+            if (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+              cancel->cancel();
+              return;
+            }
+          }
+        }) {}
+  ~HangupWatch() {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wake_, &one, sizeof one);
+    thread_.join();
+    ::close(wake_);
+  }
+
+ private:
+  int wake_;
+  std::thread thread_;
+};
+
+// Streams the request body out of the parser as the handler reads it.
+class ParserBody final : public http::BodyReader {
+ public:
+  ParserBody(asio::ip::tcp::socket& socket, beast::flat_buffer& buffer, Parser& parser, int fd,
+             bool expectContinue, std::shared_ptr<http::CancelSignal> cancel)
+      : socket_(socket),
+        buffer_(buffer),
+        parser_(parser),
+        fd_(fd),
+        expectContinue_(expectContinue),
+        cancel_(std::move(cancel)) {}
+
+  std::size_t read(char* buf, std::size_t n) override {
+    std::lock_guard lock(mu_);
+    return readLocked(buf, n);
+  }
+
+  // After the handler: skips what it left unread. False when the connection cannot carry another
+  // request (too much left, or the body is broken).
+  bool drain() {
+    std::lock_guard lock(mu_);
+    char buf[16384];
+    std::size_t skipped = 0;
+    while (!failed_ && !parser_.is_done()) {
+      // A client still waiting for "100 Continue" has sent no body: don't ask for it now.
+      if (expectContinue_ && !continued_) return false;
+      std::size_t got = readLocked(buf, sizeof buf);
+      skipped += got;
+      if (got == 0 || skipped > kMaxDrain) break;
+    }
+    return !failed_ && parser_.is_done();
+  }
+
+ private:
+  std::size_t readLocked(char* buf, std::size_t n) {
+    if (n == 0) return 0;
+    while (!failed_ && !parser_.is_done()) {
+      if (expectContinue_ && !continued_) {
+        continued_ = true;
+        if (!sendAll(fd_, "HTTP/1.1 100 Continue\r\n\r\n")) return fail();
+      }
+      auto& body = parser_.get().body();
+      body.data = buf;
+      body.size = n;
+      beast::error_code ec;
+      bhttp::read_some(socket_, buffer_, parser_, ec);
+      const std::size_t got = n - body.size;
+      body.data = nullptr;
+      if (ec == bhttp::error::need_buffer) ec = {};
+      if (ec) {
+        fail();
+        return got;
+      }
+      if (got > 0) return got;
+    }
+    return 0;
+  }
+
+  // A body that breaks off is no complete body: the handler learns it through cancellation
+  // before read() reports the end.
+  std::size_t fail() {
+    failed_ = true;
+    cancel_->cancel();
+    return 0;
+  }
+
+  std::mutex mu_;
+  asio::ip::tcp::socket& socket_;
+  beast::flat_buffer& buffer_;
+  Parser& parser_;
+  int fd_;
+  bool expectContinue_;
+  bool continued_ = false;
+  bool failed_ = false;
+  std::shared_ptr<http::CancelSignal> cancel_;
+};
+
+// The answer of one request, framed for HTTP/1.1 (or 1.0) on the socket.
+class SocketWriter final : public http::ResponseWriter {
+ public:
+  SocketWriter(int fd, const http::Request& r, bool http11, bool keepAlive)
+      : fd_(fd), request_(r), http11_(http11), keepAlive_(keepAlive) {}
+
+  http::Headers& header() override { return header_; }
+  http::Headers& trailer() override { return trailer_; }
+
+  void writeHeader(int status) override {
+    if (status_) return;
+    status_ = status >= 100 && status <= 999 ? status : 500;
+    sent_ = header_;
+    sent_.del("Transfer-Encoding");  // the framing is ours to choose
+    if (!bodyAllowed(status_)) {
+      sent_.del("Content-Length");
+    } else if (sent_.has("Content-Length")) {
+      const std::string cl = sent_.get("Content-Length");
+      std::uint64_t n = 0;
+      auto [end, ec] = std::from_chars(cl.data(), cl.data() + cl.size(), n);
+      if (cl.empty() || ec != std::errc() || end != cl.data() + cl.size()) {
+        sent_.del("Content-Length");
+      } else {
+        declaredLength_ = n;
+      }
+    }
+  }
+
+  bool write(std::string_view bytes) override {
+    writeHeader(200);
+    if (broken_) return false;
+    if (!bodyAllowed(status_)) return true;  // such an answer carries no body
+    if (request_.method == "HEAD") {
+      headBytes_ += bytes.size();
+      return true;
+    }
+    if (declaredLength_) {
+      const std::uint64_t room = *declaredLength_ - (bodySent_ + buffer_.size());
+      if (bytes.size() > room) {
+        // More than the announced Content-Length: the surplus cannot be sent.
+        bytes = bytes.substr(0, room);
+        overrun_ = true;
+      }
+    }
+    buffer_.append(bytes);
+    if (buffer_.size() >= kFlushAt && !sendBuffered()) return false;
+    return !overrun_;
+  }
+
+  void flush() override {
+    writeHeader(200);
+    sendBuffered();
+  }
+
+  // After the handler returned: sends what is left and the end of the body. True when the
+  // connection can carry another request.
+  bool finish() {
+    writeHeader(200);
+    if (!committed_) {
+      // The whole answer is known: give its length unless trailers need a chunked body.
+      if (bodyAllowed(status_) && !declaredLength_ && trailer_.empty()) {
+        const std::size_t size = request_.method == "HEAD" ? headBytes_ : buffer_.size();
+        if (request_.method != "HEAD" || size > 0) {
+          sent_.set("Content-Length", std::to_string(size));
+          declaredLength_ = size;
+        }
+      }
+    }
+    if (!sendBuffered()) return false;
+    if (chunked_) {
+      std::string end = "0\r\n";
+      appendFields(end, trailer_);
+      end += "\r\n";
+      if (!sendAll(fd_, end)) return broken();
+    }
+    if (declaredLength_ && bodySent_ < *declaredLength_ && bodyAllowed(status_) &&
+        request_.method != "HEAD") {
+      return false;  // the client is owed bytes that will not come: end the connection
+    }
+    return keepAlive_ && !closeAfter_ && !overrun_;
+  }
+
+ private:
+  // Sends the head (once) and the buffered body bytes.
+  bool sendBuffered() {
+    if (broken_) return false;
+    std::string out;
+    if (!committed_) out = head();
+    if (!buffer_.empty()) {
+      if (chunked_) {
+        char size[32];
+        int len = std::snprintf(size, sizeof size, "%zx\r\n", buffer_.size());
+        out.append(size, static_cast<std::size_t>(len));
+        out += buffer_;
+        out += "\r\n";
+      } else {
+        out += buffer_;
+      }
+      bodySent_ += buffer_.size();
+      buffer_.clear();
+    }
+    if (!out.empty() && !sendAll(fd_, out)) return broken();
+    return true;
+  }
+
+  std::string head() {
+    committed_ = true;
+    const bool head = request_.method == "HEAD";
+    if (bodyAllowed(status_) && !head && !declaredLength_) {
+      if (http11_) {
+        chunked_ = true;
+      } else {
+        closeAfter_ = true;  // HTTP/1.0: the end of the body is the end of the connection
+      }
+    }
+    if (hasToken(sent_.get("Connection"), "close")) closeAfter_ = true;
+    if ((!keepAlive_ || closeAfter_) && !hasToken(sent_.get("Connection"), "close")) {
+      sent_.set("Connection", "close");
+    }
+
+    std::string out = http11_ ? "HTTP/1.1 " : "HTTP/1.0 ";
+    out += std::to_string(status_);
+    out += ' ';
+    out += http::statusText(status_);
+    out += "\r\n";
+    appendFields(out, sent_);
+    if (chunked_) {
+      out += "Transfer-Encoding: chunked\r\n";
+      if (!trailer_.empty() && !sent_.has("Trailer")) {
+        std::string names;
+        for (const auto& [name, value] : trailer_.entries()) {
+          if (!names.empty()) names += ", ";
+          names += name;
+        }
+        out += "Trailer: " + fieldValue(names) + "\r\n";
+      }
+    }
+    out += "\r\n";
+    return out;
+  }
+
+  bool broken() {
+    broken_ = true;
+    request_.cancel->cancel();
+    return false;
+  }
+
+  int fd_;
+  const http::Request& request_;
+  bool http11_;
+  bool keepAlive_;
+  http::Headers header_, sent_, trailer_;
+  int status_ = 0;
+  std::string buffer_;
+  bool committed_ = false;
+  bool chunked_ = false;
+  bool closeAfter_ = false;
+  bool broken_ = false;
+  bool overrun_ = false;
+  std::optional<std::uint64_t> declaredLength_;
+  std::uint64_t bodySent_ = 0;
+  std::size_t headBytes_ = 0;  // what a handler wrote for a HEAD request (never sent)
+};
+
+void answerBadRequest(int fd, std::string_view why) {
+  std::string body = "400 Bad Request: " + std::string(why);
+  sendAll(fd,
+          "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\n"
+          "Connection: close\r\nContent-Length: " +
+              std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+std::string peerAddress(int fd) {
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return {};
+  char ip[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &addr.sin_addr, ip, sizeof ip);
+  return std::string(ip) + ":" + std::to_string(ntohs(addr.sin_port));
+}
+
+}  // namespace
+
+void Connection::run() {
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  beast::error_code ec;
+  socket.assign(asio::ip::tcp::v4(), ::dup(fd_), ec);
+  if (ec) return;
+  const std::string remote = peerAddress(fd_);
+  beast::flat_buffer buffer;
+
+  while (true) {
+    Parser parser;
+    parser.header_limit(kMaxHeaderBytes);
+    parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+    bhttp::read_header(socket, buffer, parser, ec);
+    if (ec == bhttp::error::end_of_stream || ec == asio::error::eof ||
+        ec == asio::error::connection_reset || ec == asio::error::shut_down) {
+      return;
+    }
+    if (ec) {
+      if (buffer.size() > 0 || ec == bhttp::error::header_limit)
+        answerBadRequest(fd_, ec.message());
+      return;
+    }
+    const auto& msg = parser.get();
+
+    http::Request r;
+    r.method = std::string(msg.method_string());
+    auto url = http::parseTarget(std::string_view(msg.target().data(), msg.target().size()));
+    if (!url) {
+      answerBadRequest(fd_, url.error());
+      return;
+    }
+    r.url = std::move(*url);
+    for (const auto& field : msg) {
+      r.headers.add(std::string_view(field.name_string().data(), field.name_string().size()),
+                    std::string_view(field.value().data(), field.value().size()));
+    }
+    r.host = r.headers.get("Host");
+    r.remoteAddr = remote;
+    const bool http11 = msg.version() >= 11;
+    const bool expectContinue = http11 && equalFold(r.headers.get("Expect"), "100-continue");
+    auto body = std::make_shared<ParserBody>(socket, buffer, parser, fd_, expectContinue, r.cancel);
+    r.body = body;
+
+    SocketWriter w(fd_, r, http11, msg.keep_alive());
+    {
+      HangupWatch watch(fd_, r.cancel);
+      handler_(w, r);
+    }
+    const bool bodyDone = body->drain();
+    if (!w.finish() || !bodyDone) return;
+  }
+}
+
+}  // namespace tovra::host::serve

@@ -1,0 +1,76 @@
+// Offline mode through tovra-serve: from the setup page into the application with no sign-in,
+// a project made from the sidebar, and the theme, all kept across reloads.
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { launchBrowser, type Shell, startShell } from "../support/harness";
+import { screenshot } from "./support";
+
+describe("offline mode in the shell", () => {
+  let shell: Shell;
+  let browser: Browser;
+  let context: BrowserContext;
+  let page: Page;
+  const errors: string[] = [];
+
+  beforeAll(async () => {
+    [shell, browser] = await Promise.all([startShell(), launchBrowser()]);
+    context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    page = await context.newPage();
+    page.on("pageerror", (error) => errors.push(error.message));
+  });
+  afterAll(async () => {
+    await context?.close();
+    await browser?.close();
+    await shell?.stop();
+  });
+
+  it("goes from the setup page into the application without signing in", async () => {
+    await page.goto(shell.url);
+    await page.getByRole("button", { name: "Work offline — this device only" }).click();
+    await page.waitForURL(/\/app$/);
+    await page.getByText("No projects yet").first().waitFor();
+    expect(await page.getByRole("heading", { name: "Sign in" }).count()).toBe(0);
+    // The sidebar names the device's workspace and marks it local.
+    await page.locator(".sidebar-workspace", { hasText: "This device" }).waitFor();
+    expect(await page.locator(".sidebar-workspace .tag").textContent()).toBe("local");
+  });
+
+  it("creates a project from the sidebar form that survives a reload", async () => {
+    await page.getByRole("button", { name: "New project" }).click();
+    await page.getByLabel("Project name").fill("Garden planner");
+    expect(await page.getByPlaceholder("KEY").inputValue()).toBe("GP");
+    await page.getByLabel("Description (optional)").fill("Beds, seeds and a watering rota");
+    await page.getByRole("button", { name: "Create", exact: true }).click();
+    await page.waitForURL(/\/app\/p\/[0-9a-f-]{36}$/);
+    const row = page.locator(".sidebar a.project-row", { hasText: "Garden planner" });
+    await row.waitFor();
+    // The project's own row is highlighted while its page is shown.
+    expect(await row.getAttribute("aria-current")).toBe("page");
+
+    await page.locator(".shell-brand").click();
+    await page.waitForURL(/\/app$/);
+    await page.getByRole("heading", { name: "Projects" }).waitFor();
+    const card = page.locator(".project-card", { hasText: "Garden planner" });
+    expect(await card.locator(".project-card-key").textContent()).toBe("GP");
+
+    await page.reload();
+    await page.locator(".project-card", { hasText: "Garden planner" }).waitFor();
+    await page.locator(".sidebar a.project-row", { hasText: "Garden planner" }).waitFor();
+    await screenshot(page, "offline-home");
+  });
+
+  it("keeps the chosen theme across a reload", async () => {
+    const isDark = () => page.evaluate(() => document.documentElement.classList.contains("dark"));
+    const startedDark = await isDark();
+    await page.getByRole("button", { name: "Toggle color theme" }).click();
+    expect(await isDark()).toBe(!startedDark);
+    await page.reload();
+    await page.getByRole("heading", { name: "Projects" }).waitFor();
+    expect(await isDark()).toBe(!startedDark);
+    expect(await page.evaluate(() => localStorage.getItem("tovra.theme"))).toBe(
+      startedDark ? "light" : "dark",
+    );
+    await screenshot(page, "offline-home");
+    expect(errors).toEqual([]);
+  });
+});

@@ -17,6 +17,8 @@ export interface ComposerProps {
   onRead(): void;
   /** Opens the clear dialog; fresh for "/new". */
   onClearCommand(fresh: boolean): void;
+  /** The colour an author's name is drawn in (the view's name colour map); hashed when absent. */
+  colorOf?(name: string): string;
   /** Receives a function that focuses the text box (the toolbar's "Reply" uses it). */
   ref?(api: { focus(): void }): void;
 }

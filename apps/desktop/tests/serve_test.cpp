@@ -1,0 +1,357 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <thread>
+
+#include "app.h"
+#include "bundle/webfs.h"
+#include "host/serve/listener.h"
+#include "temp_env.h"
+
+namespace tovra::host::serve {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A plain TCP client that sends raw bytes and reads what arrives, so the framing on the wire is
+// seen exactly.
+class RawClient {
+ public:
+  explicit RawClient(std::uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~RawClient() { close(); }
+  bool connected() const { return connected_; }
+  void send(std::string_view bytes) {
+    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+  }
+  // Reads until the received text contains needle, the peer closes, or 10 s pass.
+  bool readUntil(std::string_view needle) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (received_.find(needle) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline || !readSome(deadline)) return false;
+    }
+    return true;
+  }
+  // Reads until the peer closes the connection (or 10 s pass).
+  void readToEnd() {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (readSome(deadline)) {
+    }
+  }
+  const std::string& received() const { return received_; }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  bool readSome(std::chrono::steady_clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{fd_, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) return false;
+    char buf[65536];
+    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) return false;
+    received_.append(buf, std::size_t(n));
+    return true;
+  }
+
+  int fd_ = -1;
+  bool connected_ = false;
+  std::string received_;
+};
+
+std::unique_ptr<Listener> listen(http::Handler h) {
+  auto l = Listener::start(0, std::move(h));
+  EXPECT_TRUE(l) << (l ? "" : l.error());
+  return l ? std::move(*l) : nullptr;
+}
+
+class NoRunKey final : public RunKey {
+ public:
+  std::expected<bool, std::string> autostartEnabled() override { return false; }
+  std::expected<void, std::string> setAutostart(bool) override { return {}; }
+};
+
+const std::string kIndex = "<!doctype html><title>Tovra</title>";
+const std::string kScript = "1";
+std::shared_ptr<const bundle::WebFS> bundleTree() {
+  return std::make_shared<const bundle::WebFS>(std::map<std::string, std::string_view>{
+      {"web/dist/index.html", kIndex}, {"web/dist/assets/a.js", kScript}});
+}
+
+http::Handler entry(App& app) {
+  return [&app](http::ResponseWriter& w, const http::Request& r) { app.ServeHTTP(w, r); };
+}
+
+TEST(ListenAddress, LoopbackOnly) {
+  EXPECT_EQ(parseListenAddress("127.0.0.1:8765").value(), 8765);
+  EXPECT_EQ(parseListenAddress("localhost:0").value(), 0);
+  for (std::string_view bad : {"0.0.0.0:80", "192.168.1.2:80", ":80", "127.0.0.1", "127.0.0.1:x",
+                               "127.0.0.1:70000", "127.0.0.1:"}) {
+    EXPECT_FALSE(parseListenAddress(bad)) << bad;
+  }
+}
+
+TEST(ServeHost, AnswersThroughTheAppWithKeepAlive) {
+  testing::TempDir dir;
+  testing::ScopedEnv env;
+  env.set("XDG_CONFIG_HOME", dir.path().string());
+  App app({"", true}, bundleTree(), {}, std::make_shared<NoRunKey>());
+  auto l = listen(entry(app));
+  RawClient c(l->port());
+  ASSERT_TRUE(c.connected());
+  c.send("GET //x?a=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(c.readUntil(kIndex));
+  const std::string& got = c.received();
+  EXPECT_TRUE(got.starts_with("HTTP/1.1 301 Moved Permanently\r\n")) << got;
+  EXPECT_NE(got.find("\r\nLocation: /x?a=1\r\n"), std::string::npos) << got;
+  const std::size_t second = got.find("HTTP/1.1 200 OK\r\n");
+  ASSERT_NE(second, std::string::npos) << got;
+  EXPECT_NE(got.find("Content-Length: " + std::to_string(kIndex.size()) + "\r\n", second),
+            std::string::npos)
+      << got;
+  EXPECT_TRUE(got.ends_with("\r\n\r\n" + kIndex));
+}
+
+TEST(ServeHost, FlushedPiecesArriveBeforeTheAnswerEnds) {
+  std::promise<void> firstSeen;
+  auto released = firstSeen.get_future().share();
+  auto l = listen([released](http::ResponseWriter& w, const http::Request&) {
+    w.header().set("Content-Type", "text/event-stream");
+    w.write("data: one\n\n");
+    w.flush();
+    // The second piece waits until the client has seen the first: buffering would deadlock here
+    // and the client would give up.
+    if (released.wait_for(10s) != std::future_status::ready) return;
+    w.write("data: two\n\n");
+    w.flush();
+  });
+  RawClient c(l->port());
+  c.send("GET /events HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(c.readUntil("data: one\n\n")) << c.received();
+  EXPECT_EQ(c.received().find("data: two"), std::string::npos);
+  firstSeen.set_value();
+  ASSERT_TRUE(c.readUntil("\r\n0\r\n\r\n")) << c.received();
+  const std::string& got = c.received();
+  EXPECT_NE(got.find("Transfer-Encoding: chunked\r\n"), std::string::npos) << got;
+  EXPECT_TRUE(got.ends_with("\r\n\r\nb\r\ndata: one\n\n\r\nb\r\ndata: two\n\n\r\n0\r\n\r\n"))
+      << got;
+}
+
+TEST(ServeHost, AnAbandonedRequestIsCancelled) {
+  std::promise<void> started;
+  std::promise<bool> sawCancel;
+  auto l = listen([&](http::ResponseWriter& w, const http::Request& r) {
+    started.set_value();
+    sawCancel.set_value(r.cancel->waitFor(10s));
+    w.write("too late");
+  });
+  RawClient c(l->port());
+  c.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_EQ(started.get_future().wait_for(10s), std::future_status::ready);
+  c.close();
+  auto saw = sawCancel.get_future();
+  ASSERT_EQ(saw.wait_for(15s), std::future_status::ready);
+  EXPECT_TRUE(saw.get());
+}
+
+TEST(ServeHost, RequestBodiesStreamToTheHandler) {
+  std::promise<std::string> firstPiece;
+  std::promise<std::string> rest;
+  auto l = listen([&](http::ResponseWriter& w, const http::Request& r) {
+    char buf[64];
+    std::size_t n = r.body->read(buf, sizeof buf);
+    firstPiece.set_value(std::string(buf, n));
+    std::string all = http::readAll(*r.body);
+    rest.set_value(all);
+    w.write("got " + std::to_string(n + all.size()));
+  });
+  RawClient c(l->port());
+  c.send("POST /upload HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n");
+  auto first = firstPiece.get_future();
+  ASSERT_EQ(first.wait_for(10s), std::future_status::ready) << "the body came only at its end";
+  EXPECT_EQ(first.get(), "hello");
+  c.send("6\r\n world\r\n0\r\n\r\n");
+  EXPECT_EQ(rest.get_future().get(), " world");
+  ASSERT_TRUE(c.readUntil("got 11"));
+  EXPECT_NE(c.received().find("Content-Length: 6\r\n"), std::string::npos) << c.received();
+}
+
+TEST(ServeHost, ExpectContinueIsAnsweredWhenTheBodyIsRead) {
+  auto l = listen([](http::ResponseWriter& w, const http::Request& r) {
+    w.write("echo " + http::readAll(*r.body));
+  });
+  RawClient c(l->port());
+  c.send("PUT /x HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n");
+  ASSERT_TRUE(c.readUntil("HTTP/1.1 100 Continue\r\n\r\n"));
+  c.send("abcd");
+  ASSERT_TRUE(c.readUntil("echo abcd"));
+}
+
+TEST(ServeHost, FramingOfSpecialAnswers) {
+  auto l = listen([](http::ResponseWriter& w, const http::Request& r) {
+    if (r.url.path == "/trailers") {
+      w.write("body");
+      w.flush();
+      w.trailer().set("X-Checksum", "42");
+    } else if (r.url.path == "/nocontent") {
+      w.writeHeader(204);
+      w.write("ignored");
+    } else if (r.url.path == "/split") {
+      w.header().set("X-Note", "a\r\nInjected: yes");
+      w.write("ok");
+    } else {
+      w.header().set("Content-Type", "text/plain");
+      w.write("head body");
+    }
+  });
+  struct Case {
+    std::string request;
+    std::vector<std::string> contains;
+    std::vector<std::string> lacks;
+  };
+  const Case cases[] = {
+      {"GET /trailers HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+       {"Transfer-Encoding: chunked\r\n", "4\r\nbody\r\n0\r\nX-Checksum: 42\r\n\r\n"},
+       {}},
+      {"GET /nocontent HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+       {"HTTP/1.1 204 No Content\r\n"},
+       {"ignored", "Content-Length", "chunked"}},
+      {"GET /split HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+       {"X-Note: a  Injected: yes\r\n"},
+       {"\nInjected"}},
+      {"HEAD /any HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+       {"Content-Length: 9\r\n"},
+       {"head body"}},
+      {"GET /any HTTP/1.0\r\n\r\n",
+       {"HTTP/1.0 200 OK\r\n", "Connection: close\r\n", "head body"},
+       {}},
+      {"GET /bad%zz HTTP/1.1\r\nHost: x\r\n\r\n", {"HTTP/1.1 400 Bad Request\r\n"}, {}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.request);
+    RawClient c(l->port());
+    c.send(k.request);
+    c.readToEnd();
+    for (const auto& s : k.contains) EXPECT_NE(c.received().find(s), std::string::npos) << s;
+    for (const auto& s : k.lacks) EXPECT_EQ(c.received().find(s), std::string::npos) << s;
+  }
+}
+
+// In server mode a streamed answer keeps coming from the server after a choice of offline mode,
+// while the next request already gets the offline bundle.
+TEST(ServeHost, AnAnswerInProgressOutlivesTheRouterSwap) {
+  testing::TempDir dir;
+  testing::ScopedEnv env;
+  env.set("XDG_CONFIG_HOME", dir.path().string());
+  std::promise<void> swapped;
+  auto afterSwap = swapped.get_future().share();
+  std::promise<std::string> upstreamPath;
+  auto upstream = listen([&, afterSwap](http::ResponseWriter& w, const http::Request& r) {
+    if (r.url.path != "/api/events") {
+      upstreamPath.set_value(r.url.path);
+      w.write("from the server");
+      return;
+    }
+    w.header().set("Content-Type", "text/event-stream");
+    w.write("data: before\n\n");
+    w.flush();
+    if (afterSwap.wait_for(10s) != std::future_status::ready) return;
+    w.write("data: after\n\n");
+  });
+  App app({"http://127.0.0.1:" + std::to_string(upstream->port()), false}, bundleTree(), {},
+          std::make_shared<NoRunKey>());
+  auto shell = listen(entry(app));
+
+  // A bridge path with a trailing slash is the server's business.
+  RawClient bridgeLike(shell->port());
+  bridgeLike.send("GET /~desktop-config/ HTTP/1.1\r\nHost: x\r\n\r\n");
+  auto path = upstreamPath.get_future();
+  ASSERT_EQ(path.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(path.get(), "/~desktop-config/");
+
+  RawClient stream(shell->port());
+  stream.send("GET /api/events HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(stream.readUntil("data: before")) << stream.received();
+  ASSERT_TRUE(app.applyChoice("", true));
+
+  RawClient next(shell->port());
+  next.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(next.readUntil(kIndex)) << next.received();
+
+  swapped.set_value();
+  EXPECT_TRUE(stream.readUntil("data: after")) << stream.received();
+}
+
+// The real tovra-serve binary, configured for offline mode, answers "/" with the embedded
+// index page (or, in a build without the bundle, with the missing-bundle error).
+TEST(ServeBinary, ServesTheEmbeddedIndexOffline) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "tovra");
+  std::ofstream(dir.path() / "tovra" / "tovra-desktop.json")
+      << R"({"server_url": "", "offline": true})";
+
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    ::unsetenv("TOVRA_URL");
+    ::execl(TOVRA_SERVE_BIN, TOVRA_SERVE_BIN, "--listen", "127.0.0.1:0", nullptr);
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string line;
+  char ch;
+  while (::read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
+  ::close(out[0]);
+  const std::size_t colon = line.rfind(':');
+  ASSERT_NE(colon, std::string::npos) << "no address line: " << line;
+  const auto port = std::uint16_t(std::stoi(line.substr(colon + 1)));
+
+  RawClient c(port);
+  c.send("GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  c.readToEnd();
+  auto web = bundle::embeddedWebFS();
+  if (web) {
+    auto index = web->file("web/dist/index.html");
+    ASSERT_TRUE(index);
+    EXPECT_TRUE(c.received().starts_with("HTTP/1.1 200 OK\r\n")) << c.received();
+    EXPECT_TRUE(c.received().ends_with("\r\n\r\n" + std::string(*index)));
+  } else {
+    EXPECT_TRUE(c.received().starts_with("HTTP/1.1 500 "));
+    EXPECT_TRUE(c.received().ends_with("web bundle missing from this build\n"));
+  }
+
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace tovra::host::serve

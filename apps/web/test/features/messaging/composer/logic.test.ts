@@ -64,7 +64,7 @@ describe("tags", () => {
     ["Ünïcode", "ncode"],
     ["!!!", ""],
     ["a".repeat(30), "a".repeat(24)],
-    ["x".repeat(20) + "! yyyyyy", "x".repeat(20) + "yyyy"],
+    [`${"x".repeat(20)}! yyyyyy`, `${"x".repeat(20)}yyyy`],
   ])("%j normalises to %j", (raw, tag) => {
     expect(normalizeTag(raw)).toBe(tag);
   });

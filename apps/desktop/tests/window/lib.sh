@@ -120,3 +120,16 @@ x-scheme-handler/https=recording-browser.desktop
 x-scheme-handler/mailto=recording-browser.desktop
 LIST
 }
+
+# result FILE NAME: prints the detail of the page's result NAME (the last one of that name);
+# fails when it is missing or not ok.
+result() {
+  node -e '
+    const fs = require("node:fs");
+    const [file, name] = process.argv.slice(1);
+    const lines = fs.existsSync(file) ? fs.readFileSync(file, "utf8").split("\n").filter(Boolean) : [];
+    const r = lines.map((l) => JSON.parse(l)).filter((x) => x.name === name).pop();
+    if (!r) process.exit(2);
+    process.stdout.write(r.detail);
+    process.exit(r.ok ? 0 : 1);' "$1" "$2"
+}

@@ -254,7 +254,13 @@ void serveSchemeRequest(WebKitURISchemeRequest* request, const http::Handler& ha
     r.host = std::string(kHost);
   }
   r.headers = readFields(request);
-  r.body = std::make_shared<http::StringBody>(readBody(request));
+  std::string body = readBody(request);
+  // WebKit hands the body over whole but names no length; say it, as an HTTP client would (an
+  // empty POST, PUT or PATCH too), so that handlers and the proxy need not guess the framing.
+  if (!body.empty() || r.method == "POST" || r.method == "PUT" || r.method == "PATCH") {
+    r.headers.set("Content-Length", std::to_string(body.size()));
+  }
+  r.body = std::make_shared<http::StringBody>(std::move(body));
 
   auto ex = std::make_shared<Exchange>();
   ex->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));

@@ -1,19 +1,21 @@
 // Checks the window host from inside the page; every check posts its outcome to /result.
-"use strict";
 
 const log = (s) => {
   document.getElementById("log").textContent += `${s}\n`;
 };
 const report = async (name, ok, detail = "") => {
   log(`${ok ? "ok  " : "FAIL"} ${name} ${detail}`);
-  await fetch("/result", { method: "POST", body: JSON.stringify({ name, ok, detail: String(detail) }) });
+  await fetch("/result", {
+    method: "POST",
+    body: JSON.stringify({ name, ok, detail: String(detail) }),
+  });
 };
 const check = async (name, fn) => {
   try {
     const detail = await fn();
     await report(name, true, detail ?? "");
   } catch (e) {
-    await report(name, false, e && e.stack ? `${e.message} @ ${e.stack.split("\n")[0]}` : e);
+    await report(name, false, e?.stack ? `${e.message} @ ${e.stack.split("\n")[0]}` : e);
   }
 };
 const expect = (cond, message) => {
@@ -35,7 +37,8 @@ const sameBytes = (a, b) => {
   return "";
 };
 // The browser's own multipart parser reads back what the host received.
-const parseForm = (bytes, type) => new Response(bytes, { headers: { "Content-Type": type } }).formData();
+const parseForm = (bytes, type) =>
+  new Response(bytes, { headers: { "Content-Type": type } }).formData();
 
 const xhrSend = (url, body, { async = true, type } = {}) =>
   new Promise((resolve, reject) => {
@@ -66,7 +69,10 @@ const fetchEcho = async (body, init = {}) => {
 const checkForm = async ({ bytes, type }, file) => {
   expect(/^multipart\/form-data; boundary=/.test(type), `content type ${type}`);
   const form = await parseForm(bytes, type);
-  expect(form.get("text") === "line one\r\nline two ü", `text field ${JSON.stringify(form.get("text"))}`);
+  expect(
+    form.get("text") === "line one\r\nline two ü",
+    `text field ${JSON.stringify(form.get("text"))}`,
+  );
   const got = form.get("upload");
   expect(got instanceof File, "file part missing");
   // Browsers escape quotes and line breaks in the file name; the parser leaves them escaped.
@@ -76,7 +82,10 @@ const checkForm = async ({ bytes, type }, file) => {
   const diff = sameBytes(await got.arrayBuffer(), await file.arrayBuffer());
   expect(!diff, diff);
   const blobPart = form.get("blob");
-  expect(blobPart && blobPart.name === "blob" && blobPart.type === "application/octet-stream", "blob part");
+  expect(
+    blobPart && blobPart.name === "blob" && blobPart.type === "application/octet-stream",
+    "blob part",
+  );
   return `${bytes.byteLength} bytes`;
 };
 
@@ -114,7 +123,10 @@ async function main() {
 
   await check("origin", () => {
     expect(location.href === "tovra://app/", location.href);
-    expect(location.protocol === "tovra:" && location.host === "app", `${location.protocol} ${location.host}`);
+    expect(
+      location.protocol === "tovra:" && location.host === "app",
+      `${location.protocol} ${location.host}`,
+    );
     return location.origin;
   });
 
@@ -125,7 +137,11 @@ async function main() {
   });
 
   await check("request parts", async () => {
-    const r = await fetch("/echo/a%20b/c%2Fd?x=1&y=%20z#frag", { method: "PUT", body: "hello", headers: { "Content-Type": "text/x-probe" } });
+    const r = await fetch("/echo/a%20b/c%2Fd?x=1&y=%20z#frag", {
+      method: "PUT",
+      body: "hello",
+      headers: { "Content-Type": "text/x-probe" },
+    });
     const got = {
       method: r.headers.get("X-Method"),
       path: r.headers.get("X-Path"),
@@ -135,7 +151,15 @@ async function main() {
       type: r.headers.get("X-Content-Type"),
       body: await r.text(),
     };
-    const want = { method: "PUT", path: "/echo/a%20b/c/d", rawPath: "/echo/a%20b/c%2Fd", rawQuery: "x=1&y=%20z", host: "app", type: "text/x-probe", body: "hello" };
+    const want = {
+      method: "PUT",
+      path: "/echo/a%20b/c/d",
+      rawPath: "/echo/a%20b/c%2Fd",
+      rawQuery: "x=1&y=%20z",
+      host: "app",
+      type: "text/x-probe",
+      body: "hello",
+    };
     expect(JSON.stringify(got) === JSON.stringify(want), JSON.stringify(got));
   });
 
@@ -149,7 +173,10 @@ async function main() {
     const r = await fetch("/status?code=404");
     expect(r.status === 404 && r.statusText === "Not Found", `${r.status} ${r.statusText}`);
     expect(r.headers.get("X-Probe") === "yes", "custom field");
-    expect(r.headers.get("Content-Type") === "text/plain; charset=utf-8", r.headers.get("Content-Type"));
+    expect(
+      r.headers.get("Content-Type") === "text/plain; charset=utf-8",
+      r.headers.get("Content-Type"),
+    );
     expect((await r.text()) === "status 404\n", "body");
   });
 
@@ -184,7 +211,9 @@ async function main() {
     const diff = sameBytes(got.bytes, await file.arrayBuffer());
     expect(!diff, diff);
   });
-  await check("fetch: FormData with a file", async () => checkForm(await fetchEcho(newForm(file)), file));
+  await check("fetch: FormData with a file", async () =>
+    checkForm(await fetchEcho(newForm(file)), file),
+  );
   await check("fetch: Request object with FormData body", async () => {
     const r = await fetch(new Request("/echo", { method: "POST", body: newForm(file) }));
     return checkForm({ bytes: await r.arrayBuffer(), type: r.headers.get("X-Content-Type") }, file);
@@ -201,7 +230,9 @@ async function main() {
     const diff = sameBytes(got.bytes, await blob.arrayBuffer());
     expect(!diff, diff);
   });
-  await check("XMLHttpRequest: FormData with a file", async () => checkForm(await xhrSend("/echo", newForm(file)), file));
+  await check("XMLHttpRequest: FormData with a file", async () =>
+    checkForm(await xhrSend("/echo", newForm(file)), file),
+  );
   await check("XMLHttpRequest: synchronous, FormData with a file", async () =>
     checkForm(await xhrSend("/echo", newForm(file), { async: false }), file),
   );
@@ -261,12 +292,17 @@ async function main() {
       });
     }
   });
-  document.getElementById("open-button").onclick = () => window.open("https://example.invalid/from-window-open");
+  document.getElementById("open-button").onclick = () =>
+    window.open("https://example.invalid/from-window-open");
   const centre = (id) => {
     const r = document.getElementById(id).getBoundingClientRect();
     return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
   };
-  await report("click", true, JSON.stringify(["ext-blank", "open-button", "ext-same", "app-blank"].map(centre)));
+  await report(
+    "click",
+    true,
+    JSON.stringify(["ext-blank", "open-button", "ext-same", "app-blank"].map(centre)),
+  );
   await counted;
   await fetch(`/open?u=${encodeURIComponent("https://example.invalid/from-host")}`);
   await sleep(1500);

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# tovra itself in the real window: in setup mode (no configuration) and in offline mode (the
+# embedded web client) the window opens at 1280 x 800, is titled "Tovra" and shows a page.
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+run_in_xvfb "$@"
+setup_home
+
+bin=${TOVRA_BIN:-$repo_root/build/apps/desktop/tovra}
+echo "the app window ($bin)"
+if [[ ! -x $bin ]]; then
+  fail "tovra not found at $bin"
+  finish
+  exit 1
+fi
+
+# A page is drawn when the screen holds more than the one colour of the background; text adds
+# many. Waits for it and prints the colour count of the last screenshot.
+shows_page() {
+  local colours
+  colours=$(screenshot "$1")
+  echo "$colours" >"$work/colours"
+  [[ ${colours:-0} -gt 20 ]]
+}
+
+# run_mode NAME: starts tovra, checks the window, keeps a screenshot as $artifacts/NAME.png.
+run_mode() {
+  start "$1" "$bin"
+  local pid=$started_pid
+  check "$1: a window titled \"Tovra\" opens" wait_until 20 has_window Tovra
+  local id geometry
+  id=$(window_named Tovra)
+  geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/{print $2}')
+  check "$1: the window is 1280x800 ($geometry)" test "$geometry" = 1280x800
+  sleep 1
+  if wait_until 30 shows_page "$1"; then
+    pass "$1: the page is drawn ($(cat "$work/colours") colours)"
+  else
+    fail "$1: the page is drawn ($(cat "$work/colours") colours)"
+  fi
+  check "$1: tovra is still running" kill -0 "$pid"
+  stop_pid "$pid"
+  if ((checks_failed)); then tail -n 20 "$work/$1.log"; fi
+}
+
+run_mode setup-mode
+
+mkdir -p "$XDG_CONFIG_HOME/tovra"
+printf '{"server_url":"","offline":true}' >"$XDG_CONFIG_HOME/tovra/tovra-desktop.json"
+# The web client takes a moment longer than the setup page; give it time to draw itself.
+run_mode offline-mode
+
+# The two modes show different pages: the setup page, then the web client.
+changed=$(compare -metric AE "$artifacts/setup-mode.png" "$artifacts/offline-mode.png" null: 2>&1 |
+  awk '{printf "%d", $1}')
+check "offline mode shows another page than setup mode ($changed pixels differ)" test "${changed:-0}" -gt 1000
+finish

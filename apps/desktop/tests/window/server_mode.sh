@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# tovra in server mode (TOVRA_URL) against a local test upstream, through the shell's proxy: the
+# page loads, an event stream streams, files sent with fetch + FormData and as a Blob body arrive
+# byte for byte without crashing the window, and localStorage and IndexedDB written in one run
+# are there in the next.
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+run_in_xvfb "$@"
+setup_home
+
+bin=${TOVRA_BIN:-$repo_root/build/apps/desktop/tovra}
+echo "server mode ($bin)"
+if [[ ! -x $bin ]]; then
+  fail "tovra not found at $bin"
+  finish
+  exit 1
+fi
+
+out=$work/out
+mkdir -p "$out"
+start upstream node "$window_dir/upstream.mjs" "$window_dir/server" "$out"
+if ! wait_until 10 grep -q '^listening ' "$work/upstream.log"; then
+  fail "the test upstream starts"
+  finish
+  exit 1
+fi
+export TOVRA_URL=http://127.0.0.1:$(awk '/^listening /{print $2}' "$work/upstream.log")
+
+# run_app N: one run of tovra until its page reports done; results in $out/results-N.jsonl.
+run_app() {
+  local results=$out/results.jsonl
+  : >"$results"
+  start "app-$1" "$bin"
+  app_pid=$started_pid
+  check "run $1: a window titled \"Tovra\" opens" wait_until 20 has_window Tovra
+  check "run $1: the page reports all its checks" wait_until 60 grep -q '"name":"done"' "$results"
+  check "run $1: the window is still up" kill -0 "$app_pid"
+  local colours
+  colours=$(screenshot "server-mode-$1")
+  check "run $1: the screenshot shows the page ($colours colours)" test "${colours:-0}" -gt 1
+  stop_pid "$app_pid"
+  cp "$results" "$out/results-$1.jsonl"
+  if ((checks_failed)); then tail -n 20 "$work/app-$1.log"; fi
+}
+
+# expect_result FILE NAME PATTERN: the page's result NAME passed and its detail matches PATTERN.
+expect_result() {
+  local detail
+  detail=$(result "$1" "$2")
+  local status=$?
+  if ((status == 0)) && [[ $detail == $3 ]]; then
+    pass "$2: $detail"
+  else
+    fail "$2: ${detail:-missing} (wanted $3)"
+  fi
+}
+
+run_app 1
+r1=$out/results-1.jsonl
+expect_result "$r1" page "tovra://app/ desktop=object"
+expect_result "$r1" "event stream" "event 1,event 2,event 3,event 4,event 5"
+expect_result "$r1" "upload: fetch with FormData and a file" "status 200"
+expect_result "$r1" "upload: fetch with a Blob body" "status 200"
+expect_result "$r1" "storage read" '{"local":null,"indexed":null}'
+expect_result "$r1" "storage written" "*"
+
+# What the upstream received, against the bytes the page made.
+node - "$out" <<'JS' && pass "uploads arrived byte for byte" || fail "uploads arrived byte for byte"
+const fs = require("node:fs");
+const { createHash } = require("node:crypto");
+const out = process.argv[2];
+const sample = (n) => Buffer.from(Array.from({ length: n }, (_, i) => (i * 7 + (i >> 8)) & 0xff));
+const sha = (b) => createHash("sha256").update(b).digest("hex");
+const read = (name) => JSON.parse(fs.readFileSync(`${out}/upload-${name}.json`, "utf8"));
+const problems = [];
+const want = (what, got, expected) => {
+  if (got !== expected) problems.push(`${what}: ${JSON.stringify(got)} != ${JSON.stringify(expected)}`);
+};
+try {
+  const blob = read("blob");
+  want("blob type", blob.type, "image/x-sample");
+  want("blob size", blob.size, 70001);
+  want("blob bytes", blob.sha256, sha(sample(70001)));
+  const form = read("form");
+  want("form type", /^multipart\/form-data; boundary=.+/.test(form.type), true);
+  const [title, file] = form.parts ?? [];
+  want("text part", JSON.stringify(title), JSON.stringify({ name: "title", value: "report\r\nfinal" }));
+  want("file name", file?.filename, "report.bin");
+  want("file type", file?.type, "application/x-report");
+  want("file size", file?.size, 300000);
+  want("file bytes", file?.sha256, sha(sample(300000)));
+} catch (e) {
+  problems.push(e.message);
+}
+for (const p of problems) console.log(`    ${p}`);
+process.exit(problems.length ? 1 : 0);
+JS
+
+run_app 2
+stamp=$(result "$r1" "storage written")
+expect_result "$out/results-2.jsonl" "storage read" "{\"local\":\"$stamp\",\"indexed\":\"$stamp\"}"
+finish

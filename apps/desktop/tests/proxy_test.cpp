@@ -479,11 +479,12 @@ TEST(Proxy, LargeUploadIsStreamedThrough) {
 }
 
 TEST(Proxy, ServerDownAnswers502AndLogsOneLine) {
-  std::string url;
-  {
-    Upstream gone([](const Received&, Conn&) {});
-    url = gone.url();
-  }  // the port is closed now
+  // A port that is bound but not listening refuses connections, and no other test can take it.
+  testing::asio::io_context io;
+  testing::tcp::acceptor closed(io);
+  closed.open(testing::tcp::v4());
+  closed.bind({testing::asio::ip::make_address("127.0.0.1"), 0});
+  auto url = "http://127.0.0.1:" + std::to_string(closed.local_endpoint().port());
   auto proxy = proxyTo(url);
   testing::Recorder w;
   ::testing::internal::CaptureStderr();
@@ -495,6 +496,22 @@ TEST(Proxy, ServerDownAnswers502AndLogsOneLine) {
   EXPECT_TRUE(std::regex_match(
       log, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} http: proxy error: .+\n)")))
       << log;
+}
+
+TEST(Proxy, UpperCaseHttpProxyIsHonoured) {
+  Echo outside;  // stands in for an outside proxy; it resolves nothing itself
+  ScopedEnv lower("http_proxy", nullptr);
+  ScopedEnv all("ALL_PROXY", nullptr);
+  ScopedEnv none("NO_PROXY", nullptr);
+  ScopedEnv cgi("REQUEST_METHOD", nullptr);
+  ScopedEnv upper("HTTP_PROXY", outside.upstream.url().c_str());
+  auto proxy = proxyTo("http://tovra.test/base");
+  testing::Recorder w;
+  proxy(w, testing::request("GET", "/api/health"));
+  EXPECT_EQ(w.status(), 200);
+  auto got = outside.last();
+  EXPECT_EQ(got.target, "http://tovra.test/base/api/health");
+  EXPECT_EQ(got.get("Host"), "tovra.test");
 }
 
 TEST(Proxy, ConnectionsAreReused) {

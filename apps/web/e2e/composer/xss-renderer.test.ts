@@ -58,10 +58,11 @@ describe("the message renderer in Chromium", () => {
         found: true,
       },
     ];
-    await page.evaluate(
-      ([texts, m]) => (window as unknown as FixtureWindow).renderTexts(texts, m),
-      [[...xssPayloads, "@user:ada and @ada"], mentions] as const,
-    );
+    const texts: string[] = [...xssPayloads, "@user:ada and @ada"];
+    await page.evaluate(([t, m]) => (window as unknown as FixtureWindow).renderTexts(t, m), [
+      texts,
+      mentions,
+    ] as [string[], unknown[]]);
     const rendered = await page.locator("#root .md").count();
     expect(rendered).toBe(xssPayloads.length + 1);
     const result = await page.evaluate(probeRendered, "#root .md");
@@ -69,8 +70,8 @@ describe("the message renderer in Chromium", () => {
     expect(result.findings).toEqual([]);
     expect(result.elements).toBeGreaterThan(xssPayloads.length);
     // Written HTML shows as text; references still work beside it.
-    const texts = await page.locator("#root .md").allTextContents();
-    expect(texts[0]).toContain("<script>__xss(1)</script>");
+    const shown = await page.locator("#root .md").allTextContents();
+    expect(shown[0]).toContain("<script>__xss(1)</script>");
     expect(await page.locator('#root a[href="/app/p/p1/k/ABC-12"]').count()).toBe(1);
     expect(await page.locator("#root button.md-file").count()).toBeGreaterThanOrEqual(3);
   });

@@ -1,0 +1,96 @@
+// The decisions of the message actions as plain functions: whose message it is, what the toolbar
+// offers, what saving an edit does, and the texts of failed actions.
+import { isApiClientError } from "../../../core/api/error";
+import type { Message } from "../../../local/records";
+
+/** Tooltip of the lock mark that replaces "Edit" once an agent has read the message. */
+export const LOCKED_TITLE = "Seen by an agent - editing and deletion locked";
+
+/** A message is the user's own when a signed-in user wrote it (agents never count). */
+export function isOwn(message: Pick<Message, "author">, userId: string | undefined): boolean {
+  return !!userId && message.author.kind === "user" && message.author.id === userId;
+}
+
+/** The author's profile page, or undefined for an author without id. */
+export function profilePath(author: Message["author"]): string | undefined {
+  if (!author.id) return undefined;
+  return author.kind === "agent" ? `/app/ag/${author.id}` : `/app/u/${author.id}`;
+}
+
+export type ToolbarItem = "reply" | "copy-link" | "copy-id" | "edit" | "locked" | "delete";
+
+export interface ToolbarInput {
+  own: boolean;
+  agentRead: boolean;
+  /** Shift is held, or the toolbar was opened by a tap. */
+  extended: boolean;
+}
+
+/** The toolbar's buttons from left to right. */
+export function toolbarItems(input: ToolbarInput): ToolbarItem[] {
+  const items: ToolbarItem[] = ["reply"];
+  if (input.extended) items.push("copy-link", "copy-id");
+  if (input.own) items.push(input.agentRead ? "locked" : "edit");
+  if (input.own && !input.agentRead) items.push("delete");
+  return items;
+}
+
+export type EditStep =
+  | { kind: "close" }
+  | { kind: "wait"; error: string }
+  | { kind: "save"; body: string; attachmentIds: string[] };
+
+export interface EditInput {
+  text: string;
+  oldBody: string;
+  /** Ids of the uploaded files of the edit box, in order. */
+  readyIds: readonly string[];
+  uploading: boolean;
+}
+
+/** What "save" does with the edit box as it is. */
+export function editStep(input: EditInput): EditStep {
+  const body = input.text.trim();
+  if (body === "") return { kind: "close" };
+  if (body === input.oldBody.trim() && input.readyIds.length === 0) return { kind: "close" };
+  if (input.uploading) return { kind: "wait", error: "Wait for uploads to finish" };
+  return { kind: "save", body, attachmentIds: [...input.readyIds] };
+}
+
+function statusOf(error: unknown): number | undefined {
+  return isApiClientError(error) ? error.status : undefined;
+}
+
+/** The error's own message, else the fallback. */
+export function messageOr(error: unknown, fallback: string): string {
+  const message = error instanceof Error ? error.message : undefined;
+  return message && message.trim() !== "" ? message : fallback;
+}
+
+export function editErrorText(error: unknown): string {
+  if (statusOf(error) === 409)
+    return "An agent has read this message - it can no longer be edited.";
+  return messageOr(error, "Could not edit");
+}
+
+export function deleteErrorText(error: unknown): string {
+  if (statusOf(error) === 409) {
+    return "An agent has read this message - it can no longer be deleted.";
+  }
+  return messageOr(error, "Could not delete");
+}
+
+export function clearErrorText(error: unknown): string {
+  if (statusOf(error) === 403) return "Only workspace owners and admins can clear the chat.";
+  return messageOr(error, "Could not clear the chat");
+}
+
+/** Whether a tap at `target` may toggle the toolbar (not on links, buttons, fields or code). */
+export function tapTogglesToolbar(target: Element | null): boolean {
+  return !target?.closest("a, button, input, textarea, select, pre, [contenteditable='true']");
+}
+
+/** The address "Copy link" copies: server (or this page's origin), path, and the message id. */
+export function messageLink(base: string, pathname: string, messageId: string): string {
+  return `${base}${pathname}?msg=${encodeURIComponent(messageId)}`;
+}

@@ -1,0 +1,386 @@
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@solidjs/testing-library";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ApiClientError } from "../../../../src/core/api/error";
+import { SessionProvider } from "../../../../src/core/auth/session-context";
+import type { TovraEvent } from "../../../../src/core/events";
+import { ConversationView } from "../../../../src/features/messaging/conversation/ConversationView";
+import { resetNameColors } from "../../../../src/features/messaging/conversation/name-colors";
+import { setUnreadRefresh } from "../../../../src/features/messaging/conversation/unread";
+import type { Message } from "../../../../src/local/records";
+import { ada, at, bob, msg } from "./fixtures";
+
+const mocks = vi.hoisted(() => {
+  const handlers: ((e: TovraEvent) => void)[] = [];
+  return {
+    handlers,
+    api: {
+      session: vi.fn(),
+      listMessages: vi.fn(),
+      markConversationRead: vi.fn(),
+      listPins: vi.fn(),
+      getProject: vi.fn(),
+      listWorkspaceMembers: vi.fn(),
+      editMessage: vi.fn(),
+      deleteMessage: vi.fn(),
+      clearConversation: vi.fn(),
+      postMessage: vi.fn(),
+      mentionables: vi.fn(),
+      uploadAttachment: vi.fn(),
+    },
+  };
+});
+vi.mock("../../../../src/core/api/facade", () => ({ api: mocks.api }));
+vi.mock("../../../../src/core/events", () => ({
+  subscribe(handler: (e: TovraEvent) => void) {
+    mocks.handlers.push(handler);
+    return () => mocks.handlers.splice(mocks.handlers.indexOf(handler), 1);
+  },
+}));
+
+const emit = (type: string, data: Record<string, unknown>) => {
+  for (const h of mocks.handlers.slice())
+    h({ type, project_id: "p1", data: { conversation_id: "c1", ...data } });
+};
+
+const user = {
+  id: "u-ada",
+  email: "ada@example.com",
+  name: "Ada Lovelace",
+  avatar_url: null,
+  created_at: "",
+};
+const refresh = vi.fn();
+
+beforeEach(() => {
+  for (const fn of Object.values(mocks.api)) fn.mockReset();
+  mocks.api.session.mockResolvedValue({ user, workspaces: [] });
+  mocks.api.markConversationRead.mockResolvedValue(undefined);
+  mocks.api.listPins.mockResolvedValue({ messages: [] });
+  mocks.api.getProject.mockResolvedValue({ id: "p1", workspace_id: "w1" });
+  mocks.api.listWorkspaceMembers.mockResolvedValue({ members: [] });
+  mocks.api.mentionables.mockResolvedValue({ users: [], agents: [], issues: [], repos: [] });
+  refresh.mockReset();
+  setUnreadRefresh(refresh);
+  resetNameColors();
+});
+afterEach(() => {
+  cleanup();
+  mocks.handlers.length = 0;
+});
+
+function page(messages: Message[], has_more = false) {
+  return { messages, has_more };
+}
+
+async function mount(messages: Message[] | Error, has_more = false) {
+  if (messages instanceof Error) mocks.api.listMessages.mockRejectedValueOnce(messages);
+  else mocks.api.listMessages.mockResolvedValueOnce(page(messages, has_more));
+  const view = render(() => (
+    <SessionProvider>
+      <ConversationView conversationId="c1" projectId="p1" />
+    </SessionProvider>
+  ));
+  await waitFor(() => expect(mocks.api.listMessages).toHaveBeenCalled());
+  return view;
+}
+
+const row = (id: string) => document.getElementById(`msg-${id}`) as HTMLElement;
+
+describe("display states and the first page", () => {
+  it("asks for 50 messages, shows them, and marks the conversation read", async () => {
+    await mount([
+      msg({ id: "a", body: "first words" }),
+      msg({ id: "b", author: bob, body: "reply" }),
+    ]);
+    await screen.findByText("first words");
+    expect(mocks.api.listMessages).toHaveBeenCalledWith("c1", { limit: 50 });
+    await waitFor(() => expect(refresh).toHaveBeenCalled());
+    expect(mocks.api.markConversationRead).toHaveBeenCalledWith("c1");
+    expect(mocks.api.listPins).toHaveBeenCalledWith("c1");
+    expect(screen.queryByText("Load earlier")).toBeNull();
+  });
+
+  it("says so when the list is empty or fails", async () => {
+    await mount([]);
+    await screen.findByText("No messages yet");
+    cleanup();
+    await mount(new Error("down"));
+    await screen.findByText("Could not load messages");
+    // The composer stays usable.
+    expect((screen.getByLabelText("Message") as HTMLTextAreaElement).disabled).toBe(false);
+  });
+
+  it("loads an earlier page before the first message", async () => {
+    await mount([msg({ id: "b", body: "second" })], true);
+    const button = await screen.findByRole("button", { name: "Load earlier" });
+    mocks.api.listMessages.mockResolvedValueOnce(page([msg({ id: "a", body: "first" })], false));
+    fireEvent.click(button);
+    await screen.findByText("first");
+    expect(mocks.api.listMessages).toHaveBeenLastCalledWith("c1", { limit: 50, before: "b" });
+    const rows = [...document.querySelectorAll(".msg-row")].map((r) => r.id);
+    expect(rows).toEqual(["msg-a", "msg-b"]);
+    expect(screen.queryByRole("button", { name: "Load earlier" })).toBeNull();
+  });
+
+  it("makes the button usable again after a failed earlier page", async () => {
+    await mount([msg({ id: "b" })], true);
+    mocks.api.listMessages.mockRejectedValueOnce(new Error("nope"));
+    fireEvent.click(await screen.findByRole("button", { name: "Load earlier" }));
+    await waitFor(() =>
+      expect(
+        (screen.getByRole("button", { name: "Load earlier" }) as HTMLButtonElement).disabled,
+      ).toBe(false),
+    );
+  });
+});
+
+describe("rows", () => {
+  it("draws first rows with avatar, linked name and badge, and follow-ups without", async () => {
+    const bot = { kind: "agent" as const, id: "g1", name: "Builder Bot", avatar_url: null };
+    await mount([
+      msg({ id: "a", body: "one", created_at: at(10, 10, 0) }),
+      msg({ id: "b", body: "two", created_at: at(10, 10, 4) }),
+      msg({ id: "c", author: bot, body: "three", created_at: at(10, 10, 5) }),
+    ]);
+    await screen.findByText("three");
+    expect(row("a").classList.contains("msg-first")).toBe(true);
+    expect(row("b").classList.contains("msg-grouped")).toBe(true);
+    const name = within(row("a")).getByRole("link", { name: "Ada Lovelace" });
+    expect(name.getAttribute("href")).toBe("/app/u/u-ada");
+    expect(name.getAttribute("title")).toBe("Open Ada Lovelace's profile");
+    expect(within(row("a")).getByText("AL")).toBeTruthy();
+    expect(within(row("b")).queryByText("AL")).toBeNull();
+    expect(within(row("c")).getByRole("link", { name: "Builder Bot" }).getAttribute("href")).toBe(
+      "/app/ag/g1",
+    );
+    expect(within(row("c")).getByText("agent")).toBeTruthy();
+  });
+
+  it("quotes replies, and shows the markers", async () => {
+    await mount([
+      msg({
+        id: "r",
+        body: "yes",
+        edited_at: at(10, 12, 1),
+        silent: true,
+        parent: { id: "p", author: "Bob Stone", preview: "Shall we?", deleted: false },
+      }),
+      msg({ id: "d", author: bob, parent: { id: "x", author: "Ada", preview: "", deleted: true } }),
+    ]);
+    await screen.findByText("Shall we?");
+    expect(within(row("r")).getByText("(edited)")).toBeTruthy();
+    expect(within(row("r")).getByText("(silent)").getAttribute("title")).toBe(
+      "Silent update — no notification was sent",
+    );
+    expect(within(row("d")).getByText("Original message was deleted")).toBeTruthy();
+  });
+
+  it("offers Edit and Delete on own unread messages, the lock once an agent read them", async () => {
+    await mount([
+      msg({ id: "mine" }),
+      msg({ id: "read", agent_read: true }),
+      msg({ id: "theirs", author: bob }),
+    ]);
+    await waitFor(() => expect(row("theirs")).toBeTruthy());
+    const tools = (id: string) =>
+      within(row(id))
+        .getAllByRole("button")
+        .filter((b) => b.classList.contains("msg-tool"))
+        .map((b) => b.getAttribute("aria-label"));
+    expect(tools("mine")).toEqual(["Reply", "Edit", "Delete message"]);
+    expect(tools("read")).toEqual(["Reply"]);
+    expect(
+      within(row("read")).getByTitle("Seen by an agent - editing and deletion locked"),
+    ).toBeTruthy();
+    expect(tools("theirs")).toEqual(["Reply"]);
+    // Holding Shift adds the rarer actions; losing the window's focus forgets Shift.
+    fireEvent.keyDown(window, { key: "Shift" });
+    await waitFor(() => expect(tools("theirs")).toEqual(["Reply", "Copy link", "Copy message ID"]));
+    fireEvent.blur(window);
+    await waitFor(() => expect(tools("theirs")).toEqual(["Reply"]));
+  });
+});
+
+describe("realtime events", () => {
+  it("appends new messages once and marks read each time", async () => {
+    await mount([msg({ id: "a", body: "hello" })]);
+    await screen.findByText("hello");
+    await waitFor(() => expect(mocks.api.markConversationRead).toHaveBeenCalledTimes(1));
+    const incoming = msg({ id: "n", author: bob, body: "news" });
+    emit("message.created", { message: incoming });
+    emit("message.created", { message: incoming });
+    await screen.findByText("news");
+    expect(document.querySelectorAll("#msg-n")).toHaveLength(1);
+    expect(mocks.api.markConversationRead).toHaveBeenCalledTimes(3);
+    // Another conversation's message is not shown.
+    for (const h of mocks.handlers) {
+      h({
+        type: "message.created",
+        project_id: "p1",
+        data: { conversation_id: "c2", message: msg({ body: "elsewhere" }) },
+      });
+    }
+    expect(screen.queryByText("elsewhere")).toBeNull();
+  });
+
+  it("empties the list on conversation.cleared", async () => {
+    await mount([msg({ id: "a", body: "hello" })]);
+    await screen.findByText("hello");
+    emit("conversation.cleared", { cleared: 1 });
+    await screen.findByText("No messages yet");
+  });
+});
+
+describe("editing", () => {
+  async function startEdit(body = "draft text") {
+    await mount([msg({ id: "a", body })]);
+    await screen.findByText(body);
+    fireEvent.click(within(row("a")).getByRole("button", { name: "Edit" }));
+    return (await screen.findByLabelText("Edit message")) as HTMLTextAreaElement;
+  }
+
+  it("holds the body, closes without sending when unchanged, and on Escape", async () => {
+    const box = await startEdit();
+    expect(box.value).toBe("draft text");
+    expect(document.activeElement).toBe(box);
+    expect(screen.getByText("Esc to cancel · Enter to save")).toBeTruthy();
+    fireEvent.keyDown(box, { key: "Enter" });
+    await waitFor(() => expect(screen.queryByLabelText("Edit message")).toBeNull());
+    expect(mocks.api.editMessage).not.toHaveBeenCalled();
+
+    fireEvent.click(within(row("a")).getByRole("button", { name: "Edit" }));
+    await screen.findByLabelText("Edit message");
+    fireEvent.keyDown(window, { key: "Escape" });
+    await waitFor(() => expect(screen.queryByLabelText("Edit message")).toBeNull());
+  });
+
+  it("saves the trimmed text and shows the answer", async () => {
+    const box = await startEdit();
+    mocks.api.editMessage.mockResolvedValueOnce(
+      msg({ id: "a", body: "better text", edited_at: at(10, 13, 0) }),
+    );
+    fireEvent.input(box, { target: { value: "  better text \n" } });
+    fireEvent.keyDown(box, { key: "Enter" });
+    await screen.findByText("better text");
+    expect(mocks.api.editMessage).toHaveBeenCalledWith("a", "better text", []);
+    expect(screen.queryByLabelText("Edit message")).toBeNull();
+    expect(within(row("a")).getByText("(edited)")).toBeTruthy();
+  });
+
+  it("shows the 409 text and stays open", async () => {
+    const box = await startEdit();
+    mocks.api.editMessage.mockRejectedValueOnce(new ApiClientError(409, "conflict"));
+    fireEvent.input(box, { target: { value: "changed" } });
+    fireEvent.keyDown(box, { key: "Enter" });
+    await screen.findByText("An agent has read this message - it can no longer be edited.");
+    expect(screen.getByLabelText("Edit message")).toBeTruthy();
+  });
+});
+
+describe("deleting and clearing", () => {
+  it("confirms, deletes, and leaves replies with the deleted placeholder", async () => {
+    await mount([
+      msg({ id: "p", body: "the question" }),
+      msg({
+        id: "r",
+        author: bob,
+        body: "the answer",
+        parent: { id: "p", author: "Ada Lovelace", preview: "the question", deleted: false },
+      }),
+    ]);
+    await screen.findByText("the answer");
+    fireEvent.click(within(row("p")).getByRole("button", { name: "Delete message" }));
+    const dialog = await screen.findByRole("alertdialog");
+    expect(within(dialog).getByText("Delete message")).toBeTruthy();
+    expect(
+      within(dialog).getByText(
+        'This message will be permanently removed for everyone. Replies to it keep a "deleted" placeholder.',
+      ),
+    ).toBeTruthy();
+
+    mocks.api.deleteMessage.mockRejectedValueOnce(new ApiClientError(409, "read"));
+    fireEvent.click(within(dialog).getByRole("button", { name: "Delete" }));
+    await within(dialog).findByText(
+      "An agent has read this message - it can no longer be deleted.",
+    );
+
+    mocks.api.deleteMessage.mockResolvedValueOnce(undefined);
+    fireEvent.click(within(dialog).getByRole("button", { name: "Delete" }));
+    await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());
+    expect(row("p")).toBeNull();
+    expect(within(row("r")).getByText("Original message was deleted")).toBeTruthy();
+  });
+
+  it("opens the clear dialog from /clear and /new and shows the 403 text", async () => {
+    await mount([msg({ id: "a", body: "hello" })]);
+    await screen.findByText("hello");
+    const box = screen.getByLabelText("Message") as HTMLTextAreaElement;
+    fireEvent.input(box, { target: { value: "/new" } });
+    fireEvent.keyDown(box, { key: "Enter" });
+    let dialog = await screen.findByRole("alertdialog");
+    expect(within(dialog).getByText("Start a new chat")).toBeTruthy();
+    expect(within(dialog).getByRole("button", { name: "Start fresh" })).toBeTruthy();
+    fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
+    await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());
+
+    fireEvent.input(box, { target: { value: "/clear" } });
+    fireEvent.keyDown(box, { key: "Enter" });
+    dialog = await screen.findByRole("alertdialog");
+    expect(within(dialog).getByText("Clear chat")).toBeTruthy();
+    mocks.api.clearConversation.mockRejectedValueOnce(new ApiClientError(403, "forbidden"));
+    fireEvent.click(within(dialog).getByRole("button", { name: "Clear everything" }));
+    await within(dialog).findByText("Only workspace owners and admins can clear the chat.");
+    expect(screen.getByText("hello")).toBeTruthy();
+
+    mocks.api.clearConversation.mockResolvedValueOnce({ cleared: 1 });
+    refresh.mockClear();
+    fireEvent.click(within(dialog).getByRole("button", { name: "Clear everything" }));
+    await screen.findByText("No messages yet");
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+    expect(refresh).toHaveBeenCalled();
+  });
+});
+
+describe("tag filter", () => {
+  it("filters by a chip, reloads with the tag, and clears again", async () => {
+    await mount([
+      msg({ id: "a", body: "ui work", tags: ["frontend"] }),
+      msg({ id: "b", body: "db work", tags: ["backend"] }),
+    ]);
+    await screen.findByText("db work");
+    const bar = document.querySelector(".tag-filter") as HTMLElement;
+    expect(
+      within(bar)
+        .getAllByRole("button")
+        .map((b) => b.textContent),
+    ).toEqual(["#backend", "#frontend"]);
+
+    mocks.api.listMessages.mockResolvedValueOnce(
+      page([msg({ id: "a", body: "ui work", tags: ["frontend"] })]),
+    );
+    fireEvent.click(within(row("a")).getByTitle("Filter by frontend"));
+    await waitFor(() => expect(screen.queryByText("db work")).toBeNull());
+    expect(mocks.api.listMessages).toHaveBeenLastCalledWith("c1", { limit: 50, tag: "frontend" });
+    // Under the filter, a new message without the tag is ignored and marks nothing read.
+    const reads = mocks.api.markConversationRead.mock.calls.length;
+    emit("message.created", { message: msg({ body: "untagged", tags: [] }) });
+    expect(screen.queryByText("untagged")).toBeNull();
+    expect(mocks.api.markConversationRead.mock.calls.length).toBe(reads);
+
+    mocks.api.listMessages.mockResolvedValueOnce(
+      page([msg({ id: "a", body: "ui work" }), msg({ id: "b", body: "db work" })]),
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Clear filter" }));
+    await screen.findByText("db work");
+    expect(mocks.api.listMessages).toHaveBeenLastCalledWith("c1", { limit: 50 });
+  });
+});
+
+describe("ownership needs a signed-in user", () => {
+  it("treats nothing as own with nobody signed in", async () => {
+    mocks.api.session.mockRejectedValue(new ApiClientError(401, "no"));
+    await mount([msg({ id: "a", author: ada })]);
+    await waitFor(() => expect(row("a")).toBeTruthy());
+    expect(within(row("a")).queryByRole("button", { name: "Edit" })).toBeNull();
+  });
+});

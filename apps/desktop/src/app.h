@@ -15,6 +15,7 @@
 #include "config.h"
 #include "host/window_host.h"
 #include "http/http.h"
+#include "shared_slot.h"
 
 namespace tovra {
 
@@ -56,9 +57,9 @@ class App {
  private:
   http::Handler buildHandlerFor(const Config& cfg);
 
-  std::atomic<std::shared_ptr<const Config>> cfg_;
+  SharedSlot<const Config> cfg_;  // replaced whole, never changed in place
   std::atomic<host::Context*> ctx_{nullptr};
-  std::atomic<std::shared_ptr<const http::Handler>> handler_;
+  SharedSlot<const http::Handler> handler_;  // the current router
   std::shared_ptr<const bundle::WebFS> web_;
   HostOps host_;
   std::shared_ptr<RunKey> runKey_;

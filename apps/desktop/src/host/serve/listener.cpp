@@ -60,8 +60,10 @@ Listener::Listener(int fd, std::uint16_t port, http::Handler handler)
     : listenFd_(fd),
       wakeFd_(::eventfd(0, EFD_CLOEXEC)),
       port_(port),
-      handler_(std::move(handler)),
-      acceptor_([this] { acceptLoop(); }) {}
+      handler_(std::move(handler)) {
+  // Started last, once every member it uses is initialised.
+  acceptor_ = std::thread([this] { acceptLoop(); });
+}
 
 Listener::~Listener() {
   stop();

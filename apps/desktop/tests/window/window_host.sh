@@ -20,6 +20,22 @@ out=$work/out
 mkdir -p "$out"
 export PROBE_PAGES=$window_dir/probe PROBE_OUT=$out
 
+# Another origin for the page to embed and to navigate to.
+start upstream node "$window_dir/upstream.mjs" "$window_dir/probe" "$out"
+if ! wait_until 10 grep -q '^listening ' "$work/upstream.log"; then
+  fail "the test upstream starts"
+  finish
+  exit 1
+fi
+upstream=http://127.0.0.1:$(awk '/^listening /{print $2}' "$work/upstream.log")
+# A port nobody listens on (taken from the system, then let go).
+dead=http://127.0.0.1:$(node -e '
+  const s = require("node:net").createServer().listen(0, "127.0.0.1", () => {
+    console.log(s.address().port);
+    s.close();
+  });')
+export PROBE_UPSTREAM=$upstream PROBE_DEAD=$dead
+
 check "without a display, run fails with \"could not open display\"" \
   bash -c '! env -u DISPLAY -u WAYLAND_DISPLAY "$0" 2>&1 | grep -q "could not open display" && exit 1; ! env -u DISPLAY -u WAYLAND_DISPLAY "$0" >/dev/null 2>&1' "$probe"
 
@@ -86,7 +102,10 @@ check "setTitle changes the window title" has_window "Probe title changed"
 for u in from-target-blank from-window-open from-link from-host; do
   check "https://example.invalid/$u went to the default browser" wait_until 10 grep -qx "https://example.invalid/$u" "$opened"
 done
-check "nothing else went to the browser" test "$(wc -l <"$opened")" -eq 4
+for u in "$upstream/from-script" "$dead/from-script-unreachable"; do
+  check "a script navigation to $u went to the default browser" wait_until 10 grep -qx "$u" "$opened"
+done
+check "nothing else went to the browser" test "$(wc -l <"$opened")" -eq 6
 # Last, as it leaves the probe page.
 [[ ${#places[@]} -ge 4 ]] && click_at ${places[3]}
 check "an app page asked for in a new window opens in the window" \

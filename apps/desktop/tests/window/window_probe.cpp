@@ -130,6 +130,14 @@ void handle(http::ResponseWriter& w, const http::Request& r) {
     w.writeHeader(204);
     return;
   }
+  if (path == "/upstream") {  // an origin that answers and one that cannot be reached
+    auto env = [](const char* name) {
+      return std::string(std::getenv(name) ? std::getenv(name) : "");
+    };
+    w.header().set("Content-Type", "application/json");
+    w.write("{\"live\":\"" + env("PROBE_UPSTREAM") + "\",\"dead\":\"" + env("PROBE_DEAD") + "\"}");
+    return;
+  }
   if (path == "/startup") {
     w.header().set("Content-Type", "text/plain");
     w.write(std::to_string(requestsBeforeStartup.load()));

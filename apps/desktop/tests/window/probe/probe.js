@@ -305,6 +305,13 @@ async function main() {
   );
   await counted;
   await fetch(`/open?u=${encodeURIComponent("https://example.invalid/from-host")}`);
+
+  // Another origin (the test upstream): a top-level navigation by script goes to the browser,
+  // whether it is answered or the address cannot be reached.
+  const other = await (await fetch("/upstream")).json();
+  location.href = `${other.live}/from-script`;
+  await sleep(1000);
+  location.href = `${other.dead}/from-script-unreachable`;
   await sleep(1500);
   await report("still on the app after the links", location.href === "tovra://app/", location.href);
   await report("done", true);

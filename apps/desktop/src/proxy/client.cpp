@@ -136,7 +136,9 @@ struct Exchange {
       if (passesBack(name, connection)) out.add(name, value);
     }
     w.writeHeader(status);
-    w.flush();
+    // An answer of known length follows right behind its head, and both leave in one write. A
+    // stream (events, long polls) may pause before its first byte: its head goes out at once.
+    if (!head.has("Content-Length")) w.flush();
     headSent = true;
   }
 

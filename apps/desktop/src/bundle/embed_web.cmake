@@ -11,16 +11,21 @@ set(TOVRA_WEB_DIST "${CMAKE_CURRENT_SOURCE_DIR}/web/dist"
 file(GLOB_RECURSE tovra_web_files CONFIGURE_DEPENDS "${TOVRA_WEB_DIST}/*")
 set(tovra_web_out "${CMAKE_CURRENT_BINARY_DIR}/web")
 set(tovra_web_pack_script "${CMAKE_CURRENT_LIST_DIR}/pack_web.cmake")
+file(MAKE_DIRECTORY "${tovra_web_out}")
+
+# The list of names, rewritten only when it changes, so that a removed file (which leaves only
+# older files behind) still triggers a new pack.
+string(REPLACE ";" "\n" tovra_web_list "${tovra_web_files}")
+file(CONFIGURE OUTPUT "${tovra_web_out}/files.txt" CONTENT "${tovra_web_list}\n")
 
 add_custom_command(
   OUTPUT "${tovra_web_out}/web.pack" "${tovra_web_out}/web_index.cpp"
   COMMAND "${CMAKE_COMMAND}" "-DDIST=${TOVRA_WEB_DIST}" "-DOUT=${tovra_web_out}"
           -P "${tovra_web_pack_script}"
-  DEPENDS ${tovra_web_files} "${tovra_web_pack_script}"
+  DEPENDS ${tovra_web_files} "${tovra_web_out}/files.txt" "${tovra_web_pack_script}"
   COMMENT "Packing the offline bundle from ${TOVRA_WEB_DIST}"
   VERBATIM)
 
-file(MAKE_DIRECTORY "${tovra_web_out}")
 file(CONFIGURE OUTPUT "${tovra_web_out}/web_blob.S" CONTENT [[
 /* The packed web client build, in the read-only data of the executable. */
     .section .rodata.tovra_web, "a"

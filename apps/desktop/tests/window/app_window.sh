@@ -14,26 +14,32 @@ if [[ ! -x $bin ]]; then
   exit 1
 fi
 
-# A page is drawn when the screen holds more than the one colour of the background; text adds
-# many. Waits for it and prints the colour count of the last screenshot.
+# A page is drawn when the screen holds more than the one colour of the background (text adds
+# many) and it has settled: a second look a moment later shows the same (a loading spinner
+# moves). Prints the colour count of the last screenshot into $work/colours.
 shows_page() {
-  local colours
+  local colours changed
   colours=$(screenshot "$1")
   echo "$colours" >"$work/colours"
-  [[ ${colours:-0} -gt 20 ]]
+  [[ ${colours:-0} -gt 20 ]] || return 1
+  cp "$artifacts/$1.png" "$work/before.png"
+  sleep 1
+  screenshot "$1" >/dev/null
+  changed=$(compare -metric AE "$work/before.png" "$artifacts/$1.png" null: 2>&1 | awk '{printf "%d", $1}')
+  [[ $changed == 0 ]]
 }
+
+geometry() { xdotool getwindowgeometry "$(window_named Tovra)" 2>/dev/null | awk '/Geometry/{print $2}'; }
+sized() { [[ $(geometry) == "$1" ]]; }
 
 # run_mode NAME: starts tovra, checks the window, keeps a screenshot as $artifacts/NAME.png.
 run_mode() {
   start "$1" "$bin"
   local pid=$started_pid
   check "$1: a window titled \"Tovra\" opens" wait_until 20 has_window Tovra
-  local id geometry
-  id=$(window_named Tovra)
-  geometry=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/{print $2}')
-  check "$1: the window is 1280x800 ($geometry)" test "$geometry" = 1280x800
-  sleep 1
-  if wait_until 30 shows_page "$1"; then
+  # The window may be found just before it takes its size.
+  if wait_until 5 sized 1280x800; then pass "$1: the window is 1280x800"; else fail "$1: the window is 1280x800 ($(geometry))"; fi
+  if wait_until 40 shows_page "$1"; then
     pass "$1: the page is drawn ($(cat "$work/colours") colours)"
   else
     fail "$1: the page is drawn ($(cat "$work/colours") colours)"
@@ -47,7 +53,6 @@ run_mode setup-mode
 
 mkdir -p "$XDG_CONFIG_HOME/tovra"
 printf '{"server_url":"","offline":true}' >"$XDG_CONFIG_HOME/tovra/tovra-desktop.json"
-# The web client takes a moment longer than the setup page; give it time to draw itself.
 run_mode offline-mode
 
 # The two modes show different pages: the setup page, then the web client.

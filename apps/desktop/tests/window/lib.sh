@@ -85,8 +85,8 @@ wait_until() {
   done
 }
 
-# The id of the first window titled exactly $1.
-window_named() { xdotool search --name "^$1\$" 2>/dev/null | head -n1; }
+# The id of the shown window titled exactly $1 (GDK also names its hidden leader window).
+window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
 has_window() { [[ -n $(window_named "$1") ]]; }
 
 # screenshot NAME: the whole screen into $artifacts/NAME.png; prints the number of colours.

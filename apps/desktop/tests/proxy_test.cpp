@@ -478,24 +478,35 @@ TEST(Proxy, LargeUploadIsStreamedThrough) {
   }
 }
 
-TEST(Proxy, ServerDownAnswers502AndLogsOneLine) {
+TEST(Proxy, FailureBeforeTheHeadAnswers502AndLogsOneLine) {
   // A port that is bound but not listening refuses connections, and no other test can take it.
   testing::asio::io_context io;
   testing::tcp::acceptor closed(io);
   closed.open(testing::tcp::v4());
   closed.bind({testing::asio::ip::make_address("127.0.0.1"), 0});
-  auto url = "http://127.0.0.1:" + std::to_string(closed.local_endpoint().port());
-  auto proxy = proxyTo(url);
-  testing::Recorder w;
-  ::testing::internal::CaptureStderr();
-  proxy(w, testing::request("GET", "/api/health"));
-  std::string log = ::testing::internal::GetCapturedStderr();
-
-  EXPECT_EQ(w.status(), 502);
-  EXPECT_EQ(w.body(), "");
-  EXPECT_TRUE(std::regex_match(
-      log, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} http: proxy error: .+\n)")))
-      << log;
+  Echo echo;
+  struct Case {
+    std::string name, target, method;
+  };
+  std::vector<Case> cases = {
+      {"server down", "http://127.0.0.1:" + std::to_string(closed.local_endpoint().port()), "GET"},
+      {"method that would rewrite the request line", echo.upstream.url(),
+       "GET /admin HTTP/1.1\r\nX:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto proxy = proxyTo(c.target);
+    testing::Recorder w;
+    ::testing::internal::CaptureStderr();
+    proxy(w, testing::request(c.method, "/api/health"));
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(w.status(), 502);
+    EXPECT_EQ(w.body(), "");
+    EXPECT_TRUE(std::regex_match(
+        log, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} http: proxy error: [^\n]+\n)")))
+        << log;
+  }
+  EXPECT_EQ(echo.upstream.connections(), 0);
 }
 
 TEST(Proxy, UpperCaseHttpProxyIsHonoured) {

@@ -54,10 +54,6 @@ bool isTokenChar(unsigned char c) {
   return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-bool isToken(std::string_view s) {
-  return !s.empty() && std::ranges::all_of(s, [](char c) { return isTokenChar(c); });
-}
-
 bool safeValue(std::string_view v) {
   return v.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
@@ -107,6 +103,10 @@ bool validEscapedPath(std::string_view raw) {
 }
 
 }  // namespace
+
+bool isToken(std::string_view s) {
+  return !s.empty() && std::ranges::all_of(s, [](char c) { return isTokenChar(c); });
+}
 
 bool isHopByHop(std::string_view name) {
   static constexpr std::array<std::string_view, 9> kHopByHop = {"Connection",

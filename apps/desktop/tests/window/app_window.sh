@@ -7,9 +7,10 @@ run_in_xvfb "$@"
 setup_home
 
 bin=${TOVRA_BIN:-$repo_root/build/apps/desktop/tovra}
+probe=$(dirname "$bin")/tovra-window-probe # closes windows (--close)
 echo "the app window ($bin)"
-if [[ ! -x $bin ]]; then
-  fail "tovra not found at $bin"
+if [[ ! -x $bin || ! -x $probe ]]; then
+  fail "tovra and tovra-window-probe not found at $bin"
   finish
   exit 1
 fi
@@ -45,7 +46,16 @@ run_mode() {
     fail "$1: the page is drawn ($(cat "$work/colours") colours)"
   fi
   check "$1: tovra is still running" kill -0 "$pid"
-  stop_pid "$pid"
+  # Closed as a user closes it, tovra ends with status 0.
+  "$probe" --close "$(window_named Tovra)"
+  if wait_until 10 bash -c '! kill -0 "$0" 2>/dev/null' "$pid"; then
+    wait "$pid"
+    local status=$?
+    check "$1: closing the window ends tovra with status 0 (got $status)" test "$status" -eq 0
+  else
+    fail "$1: closing the window ends tovra"
+    stop_pid "$pid"
+  fi
   if ((checks_failed)); then tail -n 20 "$work/$1.log"; fi
 }
 

@@ -76,7 +76,8 @@ const expected = [
   "fetch: File body with its own Content-Type", "fetch: FormData with a file",
   "fetch: Request object with FormData body", "fetch: 8 MB file", "XMLHttpRequest: Blob body",
   "XMLHttpRequest: FormData with a file", "XMLHttpRequest: synchronous, FormData with a file",
-  "XMLHttpRequest: abort while the body is read", "event stream arrives event by event",
+  "XMLHttpRequest: abort while the body is read", "50 requests at once each get their own answer",
+  "event stream arrives event by event",
   "closing an idle event stream cancels the request", "aborting a streaming fetch cancels the request",
   "iframes get the binding root object", "title", "click", "still on the app after the links", "done",
 ];
@@ -114,6 +115,25 @@ check "a page load answered with a redirect reaches its target" \
   wait_until 10 grep -qx "visit /landing.txt from=redirected" "$events"
 
 stop_pid "$probe_pid"
+
+# Closing the window as a user does: run returns, and a stream still open is cancelled first.
+: >"$results"
+PROBE_INDEX=close.html start probe-close "$probe"
+close_pid=$started_pid
+if wait_until 20 has_window Tovra && wait_until 20 grep -q '"name":"streaming"' "$results"; then
+  "$probe" --close "$(window_named Tovra)"
+  check "closing the window ends the run" wait_until 10 bash -c '! kill -0 "$0" 2>/dev/null' "$close_pid"
+  wait "$close_pid"
+  status=$?
+  check "the run returned normally (exit status $status)" test "$status" -eq 0
+else
+  fail "the window with an open stream comes up"
+fi
+check "the open stream was cancelled when the window closed" grep -q "^at-close .*cancelled" "$events"
+stream_ended() {
+  awk '/^at-close / { stream = NR } /^closed$/ { closed = NR } END { exit !(stream && closed > stream) }' "$events"
+}
+check "run returned after the stream's handler did" stream_ended
 if ((checks_failed)); then
   echo "  --- probe output"
   tail -n 30 "$work/probe.log"

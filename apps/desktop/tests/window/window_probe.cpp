@@ -2,8 +2,14 @@
 // scripts can check the host (request parts, bodies, streaming, cancellation, titles, links)
 // apart from the shell's content modes.
 //
-// Environment: PROBE_PAGES, the folder whose files are served by name (the start page is
-// probe.html); PROBE_OUT, the folder where results and events are written.
+// Environment: PROBE_PAGES, the folder whose files are served by name; PROBE_INDEX, the one
+// served for "/" (probe.html when unset); PROBE_OUT, the folder where results and events are
+// written; PROBE_UPSTREAM and PROBE_DEAD, addresses of another origin (see /upstream).
+//
+// `tovra-window-probe --close ID` asks the X window ID to close, as a window manager's close
+// button does, for the scripts to close a window the way a user would.
+#include <dlfcn.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,11 +20,15 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "host/window_host.h"
 #include "http/http.h"
 #include "http/url.h"
+
+// Last: its macros (None, Status, Bool) would clash with names above.
+#include <X11/Xlib.h>
 
 namespace fs = std::filesystem;
 using namespace tovra;
@@ -148,12 +158,41 @@ void handle(http::ResponseWriter& w, const http::Request& r) {
     w.writeHeader(204);
     return;
   }
-  serveFile(w, path == "/" ? "probe.html" : path.substr(1));
+  const char* index = std::getenv("PROBE_INDEX");
+  serveFile(w, path == "/" ? (index ? index : "probe.html") : path.substr(1));
+}
+
+// Sends WM_DELETE_WINDOW to the window. libX11 is opened at run time: the probe links no X
+// library of its own.
+int closeWindow(const char* id) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+  if (!x11) return 2;
+  auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+  auto internAtom =
+      reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(x11, "XInternAtom"));
+  auto sendEvent =
+      reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
+  auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XFlush"));
+  auto closeDisplay = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+  Display* display = openDisplay ? openDisplay(nullptr) : nullptr;
+  if (!display) return 2;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::strtoul(id, nullptr, 0);
+  event.xclient.message_type = internAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(internAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  Status sent = sendEvent(display, event.xclient.window, False, NoEventMask, &event);
+  flush(display);
+  closeDisplay(display);
+  return sent ? 0 : 1;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--close") return closeWindow(argv[2]);
   const char* pages = std::getenv("PROBE_PAGES");
   const char* out = std::getenv("PROBE_OUT");
   if (!pages || !out) {

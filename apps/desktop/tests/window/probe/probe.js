@@ -249,6 +249,17 @@ async function main() {
     expect(!loaded && x.readyState !== XMLHttpRequest.DONE, `readyState ${x.readyState}`);
   });
 
+  await check("50 requests at once each get their own answer", async () => {
+    const answers = await Promise.all(
+      Array.from({ length: 50 }, async (_, i) => {
+        const r = await fetch(`/echo?i=${i}`, { method: "POST", body: `body ${i}` });
+        return `${r.headers.get("X-Raw-Query")} ${await r.text()}`;
+      }),
+    );
+    const wrong = answers.filter((a, i) => a !== `i=${i} body ${i}`);
+    expect(wrong.length === 0, wrong.slice(0, 3).join("; "));
+  });
+
   await check("event stream arrives event by event", async () => {
     const times = await eventTimes("/stream?n=5&tag=five", 5);
     const spread = times[4][1] - times[0][1];

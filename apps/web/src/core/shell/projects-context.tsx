@@ -29,7 +29,8 @@ export function ProjectsProvider(props: { children?: JSX.Element }) {
     setLoading(true);
     try {
       const answer = await api.listProjects();
-      if (mine === latest) setProjects(answer?.projects ?? []);
+      // A copy: the local store answers with its own list, which it changes in place.
+      if (mine === latest) setProjects([...(answer?.projects ?? [])]);
     } catch {
       // A failed load keeps what was there (empty at first) and shows no error.
     } finally {
@@ -39,7 +40,7 @@ export function ProjectsProvider(props: { children?: JSX.Element }) {
 
   async function create(input: NewProjectInput): Promise<Project> {
     const project = await api.createProject(input);
-    setProjects((list) => (list.some((p) => p.id === project.id) ? list : [...list, project]));
+    setProjects((list) => [...list.filter((p) => p.id !== project.id), project]);
     return project;
   }
 

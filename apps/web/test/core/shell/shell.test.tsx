@@ -239,6 +239,29 @@ describe("new-project form", () => {
     expect(mocks.api.listProjects).toHaveBeenCalledTimes(1);
   });
 
+  it("lists the new project even when the store answers with a list it changes in place", async () => {
+    // The local store hands out its own array and appends to it when creating.
+    const stored: Project[] = [];
+    mocks.api.session.mockResolvedValue({ user, workspaces: [team] });
+    mocks.api.listProjects.mockImplementation(async () => ({ projects: stored }));
+    mocks.api.createProject.mockImplementation(async (input) => {
+      const made = project("n3", "w1", input.name, input);
+      stored.push(made);
+      return made;
+    });
+    window.history.replaceState(null, "", "/app");
+    render(() => (
+      <SessionProvider>
+        <AppRoutes />
+      </SessionProvider>
+    ));
+    fireEvent.click(await screen.findByRole("button", { name: "New project" }));
+    fireEvent.input(screen.getByLabelText("Project name"), { target: { value: "Shared list" } });
+    fireEvent.submit(screen.getByLabelText("Project name").closest("form") as HTMLFormElement);
+    await vi.waitFor(() => expect(here()).toBe("/app/p/n3"));
+    expect(within(sidebar()).getByText("Shared list")).toBeTruthy();
+  });
+
   it("shows the failure's message, or the fallback, and keeps the form", async () => {
     mocks.api.createProject.mockRejectedValueOnce(new ApiClientError(409, "key WEB is taken"));
     mocks.api.createProject.mockRejectedValueOnce(new Error(""));

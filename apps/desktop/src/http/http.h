@@ -54,7 +54,9 @@ class CancelSignal {
   std::vector<std::function<void()>> callbacks_;
 };
 
-// Streaming request body. read() blocks until some bytes are there; 0 means the end.
+// Streaming request body. read() blocks until some bytes are there; 0 means the end. A body that
+// breaks off (the client went away, bad framing) is no complete body: the request's CancelSignal
+// fires before read() reports the end, so a handler checks it before acting on what it read.
 class BodyReader {
  public:
   virtual ~BodyReader() = default;

@@ -105,6 +105,9 @@ export function ConversationView(props: ConversationViewProps) {
   let disposed = false;
 
   const messages = () => list.messages;
+  // The list keeps its own copies: the store below merges changes into them in place, and the
+  // local store hands out (and later changes) the very objects of its document.
+  const own = <T,>(value: T): T => structuredClone(value);
   const plain = (): Message[] => unwrap(list.messages);
   const setMessages = (next: Message[]) =>
     setList("messages", reconcile(next, { key: "id", merge: true }));
@@ -182,7 +185,7 @@ export function ConversationView(props: ConversationViewProps) {
             batch(() => {
               stick = true;
               lastReacted = undefined;
-              setMessages(page?.messages ?? []);
+              setMessages(own(page?.messages ?? []));
               setHasMore(!!page?.has_more);
               setStatus("ready");
             });
@@ -238,7 +241,7 @@ export function ConversationView(props: ConversationViewProps) {
       if (mine !== generation || disposed) return false;
       const before = scroller?.scrollHeight ?? 0;
       batch(() => {
-        setMessages(prependPage(plain(), page?.messages ?? []));
+        setMessages(prependPage(plain(), own(page?.messages ?? [])));
         setHasMore(!!page?.has_more);
       });
       // Keep what was on screen in place: move down by what was added above it.
@@ -304,9 +307,10 @@ export function ConversationView(props: ConversationViewProps) {
   }
 
   function onEvent(event: TovraEvent) {
+    if (event?.data?.conversation_id !== props.conversationId) return;
     const outcome = applyEvent(
       { messages: plain(), hasMore: hasMore() },
-      event,
+      own(event),
       props.conversationId,
       tag(),
     );
@@ -322,7 +326,7 @@ export function ConversationView(props: ConversationViewProps) {
   // Actions
 
   function onSent(message: Message) {
-    setMessages(appendUnlessListed(plain(), message));
+    setMessages(appendUnlessListed(plain(), own(message)));
   }
 
   async function confirmDelete() {
@@ -387,7 +391,7 @@ export function ConversationView(props: ConversationViewProps) {
       setEditingId(message.id);
     },
     onEditSaved(message) {
-      setMessages(replaceMessage(plain(), message));
+      setMessages(replaceMessage(plain(), own(message)));
       setEditingId(undefined);
     },
     onEditCancel() {

@@ -217,6 +217,9 @@ TEST(ServeHost, FramingOfSpecialAnswers) {
     } else if (r.url.path == "/nocontent") {
       w.writeHeader(204);
       w.write("ignored");
+    } else if (r.url.path == "/throw") {
+      w.header().set("X-Half", "done");
+      throw std::runtime_error("handler bug");
     } else if (r.url.path == "/split") {
       w.header().set("X-Note", "a\r\nInjected: yes");
       w.write("ok");
@@ -246,6 +249,9 @@ TEST(ServeHost, FramingOfSpecialAnswers) {
       {"GET /any HTTP/1.0\r\n\r\n",
        {"HTTP/1.0 200 OK\r\n", "Connection: close\r\n", "head body"},
        {}},
+      {"GET /throw HTTP/1.1\r\nHost: x\r\n\r\n",
+       {"HTTP/1.1 500 Internal Server Error\r\n", "Connection: close\r\n"},
+       {"X-Half"}},
       {"GET /bad%zz HTTP/1.1\r\nHost: x\r\n\r\n", {"HTTP/1.1 400 Bad Request\r\n"}, {}},
   };
   for (const auto& k : cases) {

@@ -266,6 +266,21 @@ class SocketWriter final : public http::ResponseWriter {
     sendBuffered();
   }
 
+  // After a handler failed with an exception: answers 500 when nothing was sent yet. The
+  // connection is not used again either way.
+  void failed() {
+    if (committed_ || broken_) return;
+    status_ = 0;
+    buffer_.clear();
+    headBytes_ = 0;
+    declaredLength_.reset();
+    header_ = {};
+    trailer_ = {};
+    closeAfter_ = true;
+    http::error(*this, "500 Internal Server Error", 500);
+    finish();
+  }
+
   // After the handler returned: sends what is left and the end of the body. True when the
   // connection can carry another request.
   bool finish() {
@@ -442,7 +457,13 @@ void Connection::run() {
     SocketWriter w(fd_, r, http11, msg.keep_alive());
     {
       HangupWatch watch(fd_, r.cancel);
-      handler_(w, r);
+      try {
+        handler_(w, r);
+      } catch (...) {
+        // One failing request must not take the process down.
+        w.failed();
+        return;
+      }
     }
     const bool bodyDone = body->drain();
     if (!w.finish() || !bodyDone) return;

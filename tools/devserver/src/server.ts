@@ -228,7 +228,6 @@ export async function createServer(options: ServerOptions = {}): Promise<DevServ
       if (res.headersSent) {
         res.destroy();
       } else if (error instanceof HttpError) {
-        if (error.status === 413) res.setHeader("Connection", "close");
         sendError(res, error.status, error.message);
       } else {
         console.error(`error in ${req.method} ${url.pathname}: ${String(error)}`);
@@ -237,6 +236,9 @@ export async function createServer(options: ServerOptions = {}): Promise<DevServ
     }
   });
 
+  // Idle connections stay open longer than clients (and the shell's proxy) keep them, so a
+  // client never sends on a connection this server is closing at that moment.
+  server.keepAliveTimeout = 65_000;
   await new Promise<void>((done, fail) => {
     server.once("error", fail);
     server.listen(options.port ?? 0, options.host ?? "127.0.0.1", () => {

@@ -93,6 +93,44 @@ describe("uploads and downloads", () => {
     expect((await call(server, "GET", traversal, { token: ada.token })).status).toBe(404);
   });
 
+  it("opens a forwarded attachment through the project it was forwarded into", async () => {
+    const server = await start();
+    const ada = await register(server, "Ada");
+    const bob = await register(server, "Bob");
+    const team = await call(server, "POST", "/api/workspaces", {
+      token: ada.token,
+      body: { name: "Team" },
+    });
+    await call(server, "POST", `/api/workspaces/${team.body.id}/invite`, {
+      token: ada.token,
+      body: { email: bob.user.email, role: "member" },
+    });
+    const origin = await createProject(server, ada, "PRIV");
+    const shared = await call(server, "POST", "/api/projects", {
+      token: ada.token,
+      body: { workspace_id: team.body.id, name: "Shared", key: "SHR" },
+    });
+    const uploaded = await call(server, "POST", `/api/projects/${origin.project.id}/attachments`, {
+      token: ada.token,
+      body: form(Buffer.from("plan"), "plan.txt", "text/plain"),
+    });
+    const message = await call(server, "POST", `/api/conversations/${origin.chatId}/messages`, {
+      token: ada.token,
+      body: { body: "see file", attachment_ids: [uploaded.body.id] },
+    });
+    await call(server, "POST", `/api/messages/${message.body.id}/forward`, {
+      token: ada.token,
+      body: { project_id: shared.body.id },
+    });
+    const via = (projectId: string) =>
+      call(server, "GET", `/api/projects/${projectId}/attachments/${uploaded.body.id}/download`, {
+        token: bob.token,
+      });
+    const opened = await via(shared.body.id);
+    expect([opened.status, opened.body]).toEqual([200, "plan"]);
+    expect((await via(origin.project.id)).status).toBe(404);
+  });
+
   it("serves an uploaded avatar and workspace icon, and keeps image addresses as given", async () => {
     const server = await start();
     const ada = await register(server);

@@ -105,11 +105,11 @@ describe("issues", () => {
       id: second.body.id,
       key: "ABC-2",
     });
-    expect((await byAda("GET", `/api/projects/${project.id}/issues/key/ABC-9`)).status).toBe(404);
-    expect(
-      (await byAda("GET", `/api/projects/${project.id}/issues/key/${encodeURIComponent("a/b c")}`))
-        .status,
-    ).toBe(404);
+    for (const key of ["ABC-9", "a/b c"]) {
+      const path = `/api/projects/${project.id}/issues/key/${encodeURIComponent(key)}`;
+      const missing = await byAda("GET", path);
+      expect([key, missing.status, missing.body.error.message]).toEqual([key, 404, "not found"]);
+    }
 
     const byQuery = await byAda("GET", `/api/projects/${project.id}/issues?q=abc-1`);
     expect(byQuery.body.issues.map((i: Loose) => i.key)).toEqual(["ABC-1"]);

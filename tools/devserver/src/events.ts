@@ -1,6 +1,6 @@
 // The realtime stream: one Server-Sent Events answer per open page, fed with the events of the
 // workspaces its user belongs to.
-import type { IncomingMessage, ServerResponse } from "node:http";
+import type { ServerResponse } from "node:http";
 
 export interface TovraEvent {
   type: string;
@@ -30,7 +30,7 @@ export class EventHub {
     this.timer.unref();
   }
 
-  open(req: IncomingMessage, res: ServerResponse, userId: string, tokenDigest: string): void {
+  open(res: ServerResponse, userId: string, tokenDigest: string): void {
     res.writeHead(200, {
       "Content-Type": "text/event-stream; charset=utf-8",
       "Cache-Control": "no-store",
@@ -41,9 +41,8 @@ export class EventHub {
     res.write(": connected\n\n");
     const listener: Listener = { userId, tokenDigest, res };
     this.listeners.add(listener);
-    const drop = () => this.listeners.delete(listener);
-    req.once("close", drop);
-    res.once("close", drop);
+    // The answer closes when the page goes away or the connection breaks.
+    res.once("close", () => this.listeners.delete(listener));
   }
 
   publish(workspaceId: string, event: EventFor): void {

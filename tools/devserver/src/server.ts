@@ -174,7 +174,7 @@ export async function createServer(options: ServerOptions = {}): Promise<DevServ
 
     if (url.pathname === "/api/events" && method === "GET") {
       const { user, digest } = signedIn();
-      return events.open(req, res, user.id, digest);
+      return events.open(res, user.id, digest);
     }
     if (url.pathname.startsWith(FILE_PATH) && method === "GET") {
       signedIn();

@@ -92,6 +92,18 @@ describe("the event stream", () => {
     expect(undone.body.reactions).toEqual([{ emoji: "👍", count: 1, mine: false, names: ["Bob"] }]);
   });
 
+  it("forgets a stream when the page goes away", async () => {
+    const server = await start();
+    const ada = await register(server);
+    const stream = await openEvents(server, ada.token);
+    const other = await openEvents(server, ada.token);
+    expect(server.store.events.size).toBe(2);
+    stream.close();
+    await expect.poll(() => server.store.events.size).toBe(1);
+    other.close();
+    await expect.poll(() => server.store.events.size).toBe(0);
+  });
+
   it("ends the streams of a token when it signs out and sends keep-alive comments", async () => {
     const server = await start({ keepAliveMs: 50 });
     const ada = await register(server);

@@ -1,0 +1,280 @@
+// The project chat in server mode: tovra-serve in front of the stand-in server, two people in two
+// browser contexts. Messages arrive through the event stream, earlier pages keep the view still,
+// links jump to old messages, and editing, deleting and clearing follow the server's rules.
+import { randomUUID } from "node:crypto";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import {
+  launchBrowser,
+  type Running,
+  type Shell,
+  startDevserver,
+  startShell,
+} from "../support/harness";
+import {
+  messageId,
+  newContext,
+  numbered,
+  rowWith,
+  scrollGap,
+  spacedTimes,
+  todayAt,
+  topOf,
+  waitForChat,
+} from "./support";
+
+const ADA = "ada-chat-token";
+const BOB = "bob-chat-token";
+const TEAM = "5b0d8f35-4a1b-4c55-9a2e-1f4f1e5d0c01";
+const HISTORY = "5b0d8f35-4a1b-4c55-9a2e-1f4f1e5d0c02";
+const bodies = numbered(160);
+const ids = bodies.map(() => randomUUID());
+const times = spacedTimes(160);
+
+const seed = {
+  users: [
+    { name: "Ada Lovelace", email: "ada@example.com", password: "secret-ada", token: ADA },
+    { name: "Bob Stone", email: "bob@example.com", password: "secret-bob", token: BOB },
+  ],
+  workspaces: [
+    {
+      name: "Acme",
+      slug: "acme",
+      members: [
+        { email: "ada@example.com", role: "owner" },
+        { email: "bob@example.com", role: "member" },
+      ],
+    },
+  ],
+  projects: [
+    {
+      id: TEAM,
+      workspace: "acme",
+      name: "Team",
+      key: "TEAM",
+      messages: [
+        { author: "ada@example.com", body: "Before midnight", created_at: todayAt(-2) },
+        { author: "ada@example.com", body: "Just after midnight", created_at: todayAt(1) },
+        { author: "ada@example.com", body: "Four minutes on", created_at: todayAt(5) },
+        { author: "ada@example.com", body: "Five minutes on", created_at: todayAt(10) },
+        { author: "bob@example.com", body: "Bob chimes in", created_at: todayAt(11) },
+      ],
+    },
+    {
+      id: HISTORY,
+      workspace: "acme",
+      name: "History",
+      key: "HIS",
+      messages: bodies.map((body, i) => ({
+        id: ids[i],
+        author: i % 2 ? "bob@example.com" : "ada@example.com",
+        body,
+        created_at: times[i],
+      })),
+    },
+  ],
+};
+
+describe("the project chat against a server", () => {
+  let devserver: Running;
+  let shell: Shell;
+  let browser: Browser;
+  const contexts: BrowserContext[] = [];
+  const errors: string[] = [];
+
+  async function open(token: string, path: string): Promise<Page> {
+    const context = await newContext(browser, token);
+    contexts.push(context);
+    const page = await context.newPage();
+    page.on("pageerror", (error) => errors.push(error.message));
+    await page.goto(shell.url + path);
+    await waitForChat(page);
+    return page;
+  }
+
+  async function call(token: string, method: string, path: string, body?: unknown) {
+    const res = await fetch(devserver.url + path, {
+      method,
+      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${await res.text()}`);
+    return res.status === 204 ? undefined : res.json();
+  }
+
+  beforeAll(async () => {
+    devserver = await startDevserver({ seed });
+    [shell, browser] = await Promise.all([
+      startShell({ serverUrl: devserver.url }),
+      launchBrowser(),
+    ]);
+  });
+  afterAll(async () => {
+    for (const c of contexts) await c.close();
+    await browser?.close();
+    await shell?.stop();
+    await devserver?.stop();
+  });
+
+  it("groups messages by author, time, replies and day", async () => {
+    const chat = (await call(ADA, "GET", `/api/projects/${TEAM}/conversation`)) as { id: string };
+    const parent = (await call(ADA, "POST", `/api/conversations/${chat.id}/messages`, {
+      body: "A question",
+      attachment_ids: [],
+    })) as { id: string };
+    await call(ADA, "POST", `/api/conversations/${chat.id}/messages`, {
+      body: "Answering myself",
+      attachment_ids: [],
+      parent_id: parent.id,
+    });
+
+    const page = await open(ADA, `/app/p/${TEAM}`);
+    await rowWith(page, "Answering myself").waitFor();
+    const cls = async (body: string) => (await rowWith(page, body).getAttribute("class")) ?? "";
+    expect(await cls("Before midnight")).toContain("msg-first");
+    expect(await cls("Just after midnight")).toContain("msg-first");
+    expect(await cls("Four minutes on")).toContain("msg-grouped");
+    expect(await cls("Five minutes on")).toContain("msg-first");
+    expect(await cls("Bob chimes in")).toContain("msg-first");
+    // A reply starts a first row even seconds after the same author's message.
+    expect(await cls("A question")).toContain("msg-first");
+    expect(await cls("Answering myself")).toContain("msg-first");
+    await expect(
+      rowWith(page, "Answering myself").locator(".reply-quote").textContent(),
+    ).resolves.toContain("A question");
+    expect(await page.locator(".day-divider").allTextContents()).toEqual(["Yesterday", "Today"]);
+    // Follow-up rows carry no avatar and no header.
+    expect(await rowWith(page, "Four minutes on").locator(".msg-head").count()).toBe(0);
+    expect(await rowWith(page, "Five minutes on").locator(".author-name").textContent()).toBe(
+      "Ada Lovelace",
+    );
+    await page.context().close();
+  });
+
+  it("shows a message sent on one page on the other through the event stream, once", async () => {
+    const ada = await open(ADA, `/app/p/${TEAM}`);
+    const bob = await open(BOB, `/app/p/${TEAM}`);
+    await ada.getByLabel("Message", { exact: true }).fill("Hello Bob, live");
+    await ada.getByLabel("Message", { exact: true }).press("Enter");
+    await rowWith(bob, "Hello Bob, live").waitFor();
+    await rowWith(ada, "Hello Bob, live").waitFor();
+    // Give the echo of the event time to arrive, then count.
+    await bob.waitForTimeout(500);
+    expect(await rowWith(ada, "Hello Bob, live").count()).toBe(1);
+    expect(await rowWith(bob, "Hello Bob, live").count()).toBe(1);
+    // Both pages follow the bottom of the list.
+    expect(await scrollGap(bob)).toBeLessThan(60);
+
+    // Edits and deletions reach the other page too; the reply keeps a placeholder.
+    const mine = rowWith(ada, "Hello Bob, live");
+    const id = await messageId(ada, "Hello Bob, live");
+    const chat = (await call(BOB, "GET", `/api/projects/${TEAM}/conversation`)) as { id: string };
+    await call(BOB, "POST", `/api/conversations/${chat.id}/messages`, {
+      body: "Hi Ada, replying",
+      attachment_ids: [],
+      parent_id: id,
+    });
+    await rowWith(ada, "Hi Ada, replying").waitFor();
+
+    await mine.hover();
+    await mine.getByRole("button", { name: "Edit" }).click();
+    const box = ada.getByLabel("Edit message");
+    expect(await box.inputValue()).toBe("Hello Bob, live");
+    await box.fill("Hello Bob, edited");
+    await box.press("Enter");
+    await rowWith(bob, "Hello Bob, edited").waitFor();
+    expect(await rowWith(ada, "Hello Bob, edited").getByText("(edited)").count()).toBe(1);
+
+    const edited = rowWith(ada, "Hello Bob, edited");
+    await edited.hover();
+    await edited.getByRole("button", { name: "Delete message" }).click();
+    const dialog = ada.getByRole("alertdialog");
+    await dialog
+      .getByText('Replies to it keep a "deleted" placeholder.', { exact: false })
+      .waitFor();
+    await dialog.getByRole("button", { name: "Delete" }).click();
+    await dialog.waitFor({ state: "detached" });
+    for (const page of [ada, bob]) {
+      await rowWith(page, "Hi Ada, replying").getByText("Original message was deleted").waitFor();
+      expect(await rowWith(page, "Hello Bob, edited").count()).toBe(0);
+    }
+    await ada.context().close();
+    await bob.context().close();
+  });
+
+  it("loads earlier pages without moving what is on screen", async () => {
+    const page = await open(ADA, `/app/p/${HISTORY}`);
+    await rowWith(page, "Numbered message 159").waitFor();
+    expect(await page.locator(".msg-row").count()).toBe(50);
+    expect(await scrollGap(page)).toBeLessThan(60);
+
+    await page.locator(".conversation-scroll").evaluate((s) => {
+      s.scrollTop = 0;
+    });
+    const first = rowWith(page, "Numbered message 110");
+    const before = await topOf(first);
+    await page.getByRole("button", { name: "Load earlier" }).click();
+    await rowWith(page, "Numbered message 60").waitFor({ state: "attached" });
+    expect(await page.locator(".msg-row").count()).toBe(100);
+    expect(Math.abs((await topOf(first)) - before)).toBeLessThanOrEqual(1);
+    await page.context().close();
+  });
+
+  it("jumps to a linked message three pages back and highlights it for a moment", async () => {
+    const context = await newContext(browser, ADA);
+    contexts.push(context);
+    const page = await context.newPage();
+    const pages: string[] = [];
+    page.on("request", (r) => {
+      if (r.url().includes("/messages?"))
+        pages.push(new URL(r.url()).searchParams.get("before") ?? "");
+    });
+    await page.goto(`${shell.url}/app/p/${HISTORY}?msg=${ids[5]}`);
+    const target = page.locator(`#msg-${ids[5]}`);
+    await target.waitFor();
+    await page.waitForFunction(
+      (id) => document.getElementById(`msg-${id}`)?.classList.contains("msg-highlighted"),
+      ids[5],
+    );
+    // The first page and three earlier ones, each before the oldest listed message.
+    expect(pages).toEqual(["", ids[110], ids[60], ids[10]]);
+    // Centred in the list.
+    const centre = await page.locator(".conversation-scroll").evaluate((s) => {
+      const r = s.getBoundingClientRect();
+      return r.top + r.height / 2;
+    });
+    const box = await target.boundingBox();
+    expect(Math.abs((box?.y ?? 0) + (box?.height ?? 0) / 2 - centre)).toBeLessThan(40);
+    // The highlight goes after 1.8 s.
+    await page.waitForFunction(
+      (id) => !document.getElementById(`msg-${id}`)?.classList.contains("msg-highlighted"),
+      ids[5],
+      { timeout: 4_000 },
+    );
+    await context.close();
+  });
+
+  it("lets owners clear the chat and tells members they cannot", async () => {
+    const bob = await open(BOB, `/app/p/${TEAM}`);
+    const composer = bob.getByLabel("Message", { exact: true });
+    await composer.fill("/clear");
+    await composer.press("Enter");
+    const refused = bob.getByRole("alertdialog");
+    await refused.getByText("Clear chat", { exact: true }).waitFor();
+    await refused.getByRole("button", { name: "Clear everything" }).click();
+    await refused.getByText("Only workspace owners and admins can clear the chat.").waitFor();
+    await refused.getByRole("button", { name: "Cancel" }).click();
+    expect(await bob.locator(".msg-row").count()).toBeGreaterThan(0);
+
+    const ada = await open(ADA, `/app/p/${TEAM}`);
+    await ada.getByLabel("Message", { exact: true }).fill("/new");
+    await ada.getByLabel("Message", { exact: true }).press("Enter");
+    const dialog = ada.getByRole("alertdialog");
+    await dialog.getByText("Start a new chat", { exact: true }).waitFor();
+    await dialog.getByRole("button", { name: "Start fresh" }).click();
+    await ada.getByText("No messages yet").waitFor();
+    // The other page empties through the event.
+    await bob.getByText("No messages yet").waitFor();
+    expect(errors).toEqual([]);
+  });
+});

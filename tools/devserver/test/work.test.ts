@@ -150,6 +150,10 @@ describe("issues", () => {
     expect((await byAda("PATCH", path, { assignee_id: stranger.user.id })).status).toBe(400);
     expect((await byAda("PATCH", path, { assignee_id: null })).body.assignee).toBeNull();
 
+    const refused = await byAda("PATCH", path, { title: "Renamed", priority: "asap" });
+    expect(refused.status).toBe(400);
+    expect((await byAda("GET", path)).body.issue.title).toBe("Crash");
+
     const event = await events.next((e) => e.type === "issue.updated");
     expect(event.project_id).toBe(project.id);
     const detail = (await byAda("GET", path)).body;

@@ -46,14 +46,13 @@ async function createProject(ctx: Ctx) {
 async function updateProject(ctx: Ctx) {
   const project = ctx.store.project(param(ctx, "id"), ctx.user);
   const body = await ctx.json();
-  const name = optText(body, "name");
-  if (name !== undefined) {
-    if (name.trim() === "") throw badRequest("name must not be empty");
-    project.name = name.trim();
-  }
+  const name = optText(body, "name")?.trim();
+  if (name === "") throw badRequest("name must not be empty");
   const description = optText(body, "description");
+  const color = "color" in body ? optColor(body, "color") || null : undefined;
+  if (name !== undefined) project.name = name;
   if (description !== undefined) project.description = description;
-  if ("color" in body) project.color = optColor(body, "color") || null;
+  if (color !== undefined) project.color = color;
   ctx.store.changed();
   ctx.store.emit(project, "project.updated", { project });
   return project;

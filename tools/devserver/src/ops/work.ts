@@ -135,33 +135,39 @@ async function updateIssue(ctx: Ctx) {
   const { store } = ctx;
   const { issue, project } = issueOf(ctx, param(ctx, "id"));
   const body = await ctx.json();
+  // Every field is checked before any is applied, so a refused update changes nothing.
+  const next: Partial<StoredIssue> = {};
   const changes: IssueActivity[] = [];
   if ("title" in body) {
-    const next = title(body);
-    changes.push(activity(ctx, "field_changed", { field: "title", from: issue.title, to: next }));
-    issue.title = next;
+    next.title = title(body);
+    changes.push(
+      activity(ctx, "field_changed", { field: "title", from: issue.title, to: next.title }),
+    );
   }
   if ("description" in body) {
-    issue.description = optText(body, "description") ?? "";
+    next.description = optText(body, "description") ?? "";
     changes.push(activity(ctx, "field_changed", { field: "description" }));
   }
   if ("status" in body) {
-    const next = optText(body, "status");
-    if (!next) throw badRequest("status must not be empty");
-    changes.push(activity(ctx, "status_changed", { from: issue.status, to: next }));
-    issue.status = next;
+    const status = optText(body, "status");
+    if (!status) throw badRequest("status must not be empty");
+    next.status = status;
+    changes.push(activity(ctx, "status_changed", { from: issue.status, to: status }));
   }
   if ("priority" in body) {
-    const next = priority(optText(body, "priority") ?? "", issue.priority);
+    next.priority = priority(optText(body, "priority") ?? "", issue.priority);
     changes.push(
-      activity(ctx, "field_changed", { field: "priority", from: issue.priority, to: next }),
+      activity(ctx, "field_changed", {
+        field: "priority",
+        from: issue.priority,
+        to: next.priority,
+      }),
     );
-    issue.priority = next;
   }
   if ("assignee_id" in body) {
-    const next = assigneeRef(store, project, body.assignee_id);
+    next.assignee = assigneeRef(store, project, body.assignee_id);
     const from = issue.assignee?.name;
-    const to = next?.name;
+    const to = next.assignee?.name;
     changes.push(
       activity(ctx, "field_changed", {
         field: "assignee",
@@ -169,12 +175,12 @@ async function updateIssue(ctx: Ctx) {
         ...(to && { to }),
       }),
     );
-    issue.assignee = next;
   }
   if ("label_ids" in body) {
-    issue.labels = labelsFor(store, project, optTextList(body, "label_ids") ?? []);
+    next.labels = labelsFor(store, project, optTextList(body, "label_ids") ?? []);
     changes.push(activity(ctx, "field_changed", { field: "labels" }));
   }
+  Object.assign(issue, next);
   issue.updated_at = store.now();
   issue.activity.push(...changes);
   store.changed();
@@ -259,19 +265,16 @@ function todoOf(ctx: Ctx): { todo: Todo; project: Project } {
 async function updateTodo(ctx: Ctx) {
   const { todo, project } = todoOf(ctx);
   const body = await ctx.json();
-  const content = optText(body, "content");
-  if (content !== undefined) {
-    if (content.trim() === "") throw badRequest("content must not be empty");
-    todo.content = content.trim();
-  }
+  const content = optText(body, "content")?.trim();
+  if (content === "") throw badRequest("content must not be empty");
   const done = optBool(body, "done");
-  if (done !== undefined) todo.done = done;
   const status = optText(body, "status");
-  if (status !== undefined) {
-    if (!TODO_STATUSES.includes(status))
-      throw badRequest("status must be todo, in_progress or done");
-    todo.status = status as Todo["status"];
+  if (status !== undefined && !TODO_STATUSES.includes(status)) {
+    throw badRequest("status must be todo, in_progress or done");
   }
+  if (content !== undefined) todo.content = content;
+  if (done !== undefined) todo.done = done;
+  if (status !== undefined) todo.status = status as Todo["status"];
   if ("issue_id" in body) {
     const issueId = optText(body, "issue_id");
     if (issueId) todo.issue = issueRef(ctx, project, issueId);
@@ -334,16 +337,15 @@ async function updateBrief(ctx: Ctx) {
   const { brief, project } = briefOf(ctx);
   const body = await ctx.json();
   const titleText = optText(body, "title");
-  if (titleText !== undefined) brief.title = titleText;
   const summary = optText(body, "summary");
-  if (summary !== undefined) brief.summary = summary;
   const status = optText(body, "status");
-  if (status !== undefined) {
-    if (!BRIEF_STATUSES.includes(status))
-      throw badRequest("status must be open, resolved or archived");
-    brief.status = status as Brief["status"];
-  }
   const scene = optObject(body, "scene");
+  if (status !== undefined && !BRIEF_STATUSES.includes(status)) {
+    throw badRequest("status must be open, resolved or archived");
+  }
+  if (titleText !== undefined) brief.title = titleText;
+  if (summary !== undefined) brief.summary = summary;
+  if (status !== undefined) brief.status = status as Brief["status"];
   if (scene !== undefined) brief.scene = scene as Brief["scene"];
   brief.updated_at = ctx.store.now();
   ctx.store.changed();

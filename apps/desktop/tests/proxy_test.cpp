@@ -509,6 +509,22 @@ TEST(Proxy, FailureBeforeTheHeadAnswers502AndLogsOneLine) {
   EXPECT_EQ(echo.upstream.connections(), 0);
 }
 
+TEST(Proxy, FailureWhileCopyingTheBodyEndsTheAnswerWhereItStands) {
+  Upstream up([](const Received&, Conn& c) {
+    c.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nthe first ten");
+    c.closeAfter();  // ninety bytes short
+  });
+  auto proxy = proxyTo(up.url());
+  testing::Recorder w;
+  ::testing::internal::CaptureStderr();
+  proxy(w, testing::request("GET", "/cut"));
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(w.status(), 200);
+  EXPECT_EQ(w.header("Content-Length"), "100");  // the host sees the answer fall short
+  EXPECT_EQ(w.body(), "the first ten");
+  EXPECT_EQ(log, "");
+}
+
 TEST(Proxy, UpperCaseHttpProxyIsHonoured) {
   Echo outside;  // stands in for an outside proxy; it resolves nothing itself
   ScopedEnv lower("http_proxy", nullptr);

@@ -29,7 +29,7 @@ const name = String.raw`[A-Za-z0-9][\w.-]{0,59}`;
 
 const githubFile = new RegExp(String.raw`^@gh:(${repo}):(\S+)`);
 const localFile = /^@file:(\S+)/;
-const typedPerson = new RegExp(String.raw`^@(agent|user):(${name})`);
+const typedPerson = new RegExp(`^@(agent|user):(${name})`);
 const barePerson = new RegExp(String.raw`^@(${name})(?![\w@.:-])`);
 const repoIssue = new RegExp(String.raw`^(${repo})#(\d+)(?![A-Za-z0-9_])`);
 const issueKey = /^[A-Z][A-Z0-9]{1,9}-\d+(?![A-Za-z0-9_-])/;

@@ -58,7 +58,7 @@ expect_result() {
 run_app 1
 r1=$out/results-1.jsonl
 expect_result "$r1" page "tovra://app/ desktop=object"
-expect_result "$r1" "event stream" "event 1,event 2,event 3,event 4,event 5"
+expect_result "$r1" "event stream" "event 1,event 2,event 3,event 4,event 5 over *"
 expect_result "$r1" "upload: fetch with FormData and a file" "status 200"
 expect_result "$r1" "upload: fetch with a Blob body" "status 200"
 expect_result "$r1" "storage read" '{"local":null,"indexed":null}'

@@ -51,16 +51,21 @@ async function main() {
     return new Promise((resolve, reject) => {
       const es = new EventSource("/events");
       const got = [];
+      let first = 0;
       const timer = setTimeout(() => {
         es.close();
         reject(new Error(`got ${got.length} events`));
       }, 15000);
       es.onmessage = (e) => {
         got.push(e.data);
+        if (got.length === 1) first = performance.now();
         if (got.length === 5) {
           clearTimeout(timer);
           es.close();
-          resolve(got.join(","));
+          // The upstream writes them 300 ms apart; held back and sent together they arrive at once.
+          const spread = Math.round(performance.now() - first);
+          if (spread < 800) reject(new Error(`all five within ${spread} ms`));
+          else resolve(`${got.join(",")} over ${spread} ms`);
         }
       };
     });

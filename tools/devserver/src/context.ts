@@ -1,5 +1,6 @@
 // What an operation's handler receives, and the small readers of its input.
 import type { IncomingMessage } from "node:http";
+import type { OperationName } from "../../../apps/web/src/core/api/operations";
 import { badRequest } from "./http";
 import type { Part } from "./multipart";
 import type { StoredUser } from "./state";
@@ -24,6 +25,9 @@ export type Upload = { kind: "file"; file: Part } | { kind: "url"; url: string }
 
 /** The value of a handler: a JSON answer (200), or undefined for 204 No Content. */
 export type Handler = (ctx: Ctx) => unknown | Promise<unknown>;
+
+/** The handlers of a family of operations, by their names in the operation table. */
+export type Routes = Partial<Record<OperationName, Route>>;
 
 export interface Route {
   run: Handler;

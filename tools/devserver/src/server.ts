@@ -7,7 +7,7 @@ import {
 } from "node:http";
 import type { AddressInfo } from "node:net";
 import { matchOperation } from "../../../apps/web/src/core/api/operations";
-import type { Ctx, Route, Upload } from "./context";
+import type { Ctx, Routes, Upload } from "./context";
 import { EventHub } from "./events";
 import {
   badRequest,
@@ -78,7 +78,7 @@ function acceptsQueryToken(name: string | undefined, pathname: string): boolean 
   return pathname === "/api/events" || pathname.startsWith(FILE_PATH) || name === "attachmentURL";
 }
 
-function allRoutes(mailer: ResetMailer): Record<string, Route> {
+function allRoutes(mailer: ResetMailer): Routes {
   return {
     ...fixedRoutes(),
     ...accountRoutes(mailer),

@@ -1,5 +1,5 @@
 // Accounts: registration, sign-in and out, the session, passwords and the profile.
-import { type Ctx, nonEmpty, optColor, optText, type Route, text } from "../context";
+import { type Ctx, nonEmpty, optColor, optText, type Routes, text } from "../context";
 import { badRequest, HttpError } from "../http";
 import { hashPassword, newToken, tokenDigest, verifyPassword } from "../secrets";
 import { newId, type StoredUser } from "../state";
@@ -157,7 +157,7 @@ async function updateMe(ctx: Ctx) {
   return ctx.store.publicUser(ctx.user);
 }
 
-export function accountRoutes(mailer: ResetMailer): Record<string, Route> {
+export function accountRoutes(mailer: ResetMailer): Routes {
   return {
     register: { run: register, public: true },
     login: { run: login, public: true },

@@ -2,7 +2,7 @@
 // the desktop's poll then collects a token. A code is approved once, is collected once and lives
 // ten minutes. Codes are kept in memory only: a restart simply expires them.
 import { randomBytes } from "node:crypto";
-import type { Ctx, Route } from "../context";
+import type { Ctx, Routes } from "../context";
 import { badRequest, HttpError, notFound } from "../http";
 import { startSession } from "./accounts";
 
@@ -15,7 +15,7 @@ interface Pending {
   collected: boolean;
 }
 
-export function browserSignInRoutes(): Record<string, Route> {
+export function browserSignInRoutes(): Routes {
   const codes = new Map<string, Pending>();
 
   function live(ctx: Ctx, code: string): Pending {

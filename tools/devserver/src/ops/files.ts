@@ -2,8 +2,9 @@
 // kept in the state under keys this server makes; a request names a record id, which is looked
 // up, never used as a file path.
 import type { ServerResponse } from "node:http";
+import type { OperationName } from "../../../../apps/web/src/core/api/operations";
 import type { Attachment } from "../../../../apps/web/src/local/records";
-import { type Ctx, param, type Route, type Upload } from "../context";
+import { type Ctx, param, type Routes, type Upload } from "../context";
 import { badRequest, HttpError, notFound } from "../http";
 import { newId, type StoredFile } from "../state";
 import type { Store } from "../store";
@@ -144,7 +145,7 @@ export function pictureDownload(store: Store, key: string, download: boolean, re
 
 export type RawRoute = (ctx: Ctx, res: ServerResponse) => void;
 
-export function fileRoutes(): Record<string, Route> {
+export function fileRoutes(): Routes {
   return {
     uploadAttachment: { run: uploadAttachment },
     uploadAvatar: { run: uploadAvatar },
@@ -154,6 +155,6 @@ export function fileRoutes(): Record<string, Route> {
 }
 
 /** Operations that answer with bytes instead of JSON. */
-export function rawFileRoutes(): Record<string, RawRoute> {
+export function rawFileRoutes(): Partial<Record<OperationName, RawRoute>> {
   return { attachmentURL: attachmentDownload };
 }

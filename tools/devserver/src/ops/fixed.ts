@@ -1,7 +1,7 @@
 // Operations this server answers with constant data: health, push (switched off) and the lists
 // of features it does not have (reviews, agents, source hosting, webhooks, project folders),
 // which are empty rather than failing so that the screens showing them stay usable.
-import { type Ctx, param, type Route } from "../context";
+import { type Ctx, param, type Route, type Routes } from "../context";
 
 /** The version health reports: this stand-in server's own. */
 export const VERSION = "0.1.0-dev";
@@ -17,7 +17,7 @@ function emptyFor(scope: "project" | "workspace", answer: () => Record<string, u
   };
 }
 
-export function fixedRoutes(): Record<string, Route> {
+export function fixedRoutes(): Routes {
   return {
     health: { public: true, run: () => ({ status: "ok", version: VERSION }) },
     pushVapid: { public: true, run: () => ({ enabled: false, public_key: "", ephemeral: false }) },

@@ -8,7 +8,7 @@ import type {
   ParentRef,
   Project,
 } from "../../../../apps/web/src/local/records";
-import { type Ctx, optText, optTextList, param, type Route, text } from "../context";
+import { type Ctx, optText, optTextList, param, type Routes, text } from "../context";
 import { badRequest, forbidden, HttpError } from "../http";
 import { newId, type StoredMessage, type StoredUser } from "../state";
 import type { Store } from "../store";
@@ -364,7 +364,7 @@ async function forwardMessage(ctx: Ctx) {
   return { message: store.present(copy, user.id) };
 }
 
-export function messagingRoutes(): Record<string, Route> {
+export function messagingRoutes(): Routes {
   return {
     listMessages: { run: listMessages },
     postMessage: { run: postMessage },

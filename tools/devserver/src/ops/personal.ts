@@ -1,7 +1,7 @@
 // What concerns the signed-in person across projects: unread counts, the mentions inbox, search
 // and the profiles of people who share a workspace with them.
 import type { InboxMention, SearchResults } from "../../../../apps/web/src/local/records";
-import { type Ctx, param, type Route } from "../context";
+import { type Ctx, param, type Routes } from "../context";
 import { notFound } from "../http";
 import type { StoredMessage } from "../state";
 import type { Store } from "../store";
@@ -164,7 +164,7 @@ function userProfile(ctx: Ctx) {
   };
 }
 
-export function personalRoutes(): Record<string, Route> {
+export function personalRoutes(): Routes {
   return {
     unread: { run: unread },
     mentions: { run: mentions },

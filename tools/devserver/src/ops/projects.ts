@@ -6,7 +6,7 @@ import type {
   SavedFilter,
   StatusDefinition,
 } from "../../../../apps/web/src/local/records";
-import { type Ctx, nonEmpty, optColor, optObject, optText, param, type Route } from "../context";
+import { type Ctx, nonEmpty, optColor, optObject, optText, param, type Routes } from "../context";
 import { badRequest, HttpError } from "../http";
 import { newId } from "../state";
 import { membersOf } from "./workspaces";
@@ -182,7 +182,7 @@ function namedViews(list: "saved_filters" | "boards", key: "filters" | "boards")
   };
 }
 
-export function projectRoutes(): Record<string, Route> {
+export function projectRoutes(): Routes {
   const filters = namedViews("saved_filters", "filters");
   const boards = namedViews("boards", "boards");
   return {

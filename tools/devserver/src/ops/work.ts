@@ -18,7 +18,7 @@ import {
   optText,
   optTextList,
   param,
-  type Route,
+  type Routes,
 } from "../context";
 import { badRequest, notFound } from "../http";
 import { newId, type StoredIssue } from "../state";
@@ -383,7 +383,7 @@ async function setBriefPolicy(ctx: Ctx) {
   return { policy };
 }
 
-export function workRoutes(): Record<string, Route> {
+export function workRoutes(): Routes {
   return {
     listIssues: { run: listIssues },
     createIssue: { run: createIssue },

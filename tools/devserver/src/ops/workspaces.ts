@@ -1,6 +1,6 @@
 // Workspaces, their members and invitations by e-mail.
 import type { Role, Workspace, WorkspaceMember } from "../../../../apps/web/src/local/records";
-import { type Ctx, nonEmpty, optText, type Route, text } from "../context";
+import { type Ctx, nonEmpty, optText, type Routes, text } from "../context";
 import { badRequest, HttpError } from "../http";
 import { newId, type StoredUser, type StoredWorkspace } from "../state";
 import type { Store } from "../store";
@@ -96,7 +96,7 @@ async function inviteToWorkspace(ctx: Ctx) {
   return { user: ctx.store.publicUser(invitee), role };
 }
 
-export function workspaceRoutes(): Record<string, Route> {
+export function workspaceRoutes(): Routes {
   return {
     listWorkspaces: { run: (ctx) => ({ workspaces: ctx.store.workspacesOf(ctx.user.id) }) },
     createWorkspace: { run: createWorkspace },

@@ -1,0 +1,171 @@
+"""Cold starts of the tovra window in offline mode, timed from process start until the first
+application page is drawn. Run by scripts/bench-web under its own X server.
+
+One untimed first start chooses offline mode on the setup page, as a user does; then each timed
+start is a new process on that profile (local mode on, the local store in place). The
+application page counts as drawn when the top of the sidebar (workspace name, Inbox, Projects)
+shows text: many distinct colours where a blank window or the loading spinner shows one. The
+screen is sampled every few milliseconds through GDK.
+
+Environment: TOVRA_BIN (the executable), RUNS (number of starts, default 5).
+"""
+
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import gi
+
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk  # noqa: E402
+
+# x, y, width, height inside the window: below the 48 px header, the sidebar's first rows.
+SIDEBAR = (8, 56, 220, 140)
+MIN_COLOURS = 12
+TIMEOUT_S = 30.0
+GOAL_MS = 1000
+
+
+def app_window():
+    """The id and top-left corner of the window titled "Tovra" (the biggest one, as GTK also
+    makes a small hidden window of that name), or None while there is none."""
+    found = subprocess.run(
+        ["xdotool", "search", "--name", "^Tovra$"], capture_output=True, text=True
+    ).stdout.split()
+    best = None
+    for window in found:
+        shell = subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True
+        ).stdout
+        v = dict(line.split("=", 1) for line in shell.split() if "=" in line)
+        size = int(v.get("WIDTH", 0)) * int(v.get("HEIGHT", 0))
+        if size >= 640 * 400 and (best is None or size > best[0]):
+            best = (size, window, int(v.get("X", 0)), int(v.get("Y", 0)))
+    return None if best is None else best[1:]
+
+
+def colours(root, x, y, w, h):
+    pixbuf = Gdk.pixbuf_get_from_window(root, x, y, w, h)
+    if pixbuf is None:
+        return 0
+    data = pixbuf.get_pixels()
+    step = pixbuf.get_n_channels()
+    stride = pixbuf.get_rowstride()
+    seen = set()
+    for row in range(h):
+        start = row * stride
+        line = data[start : start + w * step]
+        for i in range(0, len(line), step):
+            seen.add(line[i : i + 3])
+    return len(seen)
+
+
+def profile():
+    """Fresh HOME and XDG folders for tovra, kept for every start of this run."""
+    work = tempfile.mkdtemp(prefix="tovra-bench-")
+    env = dict(os.environ)
+    env.pop("TOVRA_URL", None)
+    for name, sub in (
+        ("HOME", "home"),
+        ("XDG_CONFIG_HOME", "config"),
+        ("XDG_DATA_HOME", "data"),
+        ("XDG_CACHE_HOME", "cache"),
+        ("XDG_RUNTIME_DIR", "runtime"),
+    ):
+        env[name] = os.path.join(work, sub)
+        os.makedirs(env[name], mode=0o700)
+    env.update(NO_AT_BRIDGE="1", GDK_BACKEND="x11")
+    return work, env
+
+
+def drawn(root, window, region):
+    _, x, y = window
+    return colours(root, x + region[0], y + region[1], region[2], region[3]) >= MIN_COLOURS
+
+
+def start_until(binary, env, region, then=None):
+    """Starts tovra and waits until `region` of its window shows a page. Calls `then(window)`
+    once it does, when given. Returns the milliseconds from process start, or raises."""
+    root = Gdk.get_default_root_window()
+    started = time.monotonic()
+    proc = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        window = None
+        while time.monotonic() - started < TIMEOUT_S:
+            if proc.poll() is not None:
+                raise RuntimeError(f"tovra exited with {proc.returncode}")
+            if window is None:
+                window = app_window()
+            if window is not None and drawn(root, window, region):
+                elapsed = (time.monotonic() - started) * 1000
+                if then:
+                    then(window)
+                return elapsed
+            time.sleep(0.004)
+        raise RuntimeError("no page within 30 s")
+    finally:
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+# The setup page's form sits in the middle of the window.
+SETUP_FORM = (480, 300, 320, 200)
+
+
+def choose_offline(binary, env):
+    """First start with nothing configured: on the setup page, "Work offline" (the field has the
+    focus; two Tabs reach the button), then wait for the application page."""
+    root = Gdk.get_default_root_window()
+
+    def press(window):
+        wid, x, y = window
+        subprocess.run(["xdotool", "mousemove", str(x + 640), str(y + 400)], check=False)
+        subprocess.run(["xdotool", "windowfocus", wid], check=False, stderr=subprocess.DEVNULL)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Tab", "Tab", "Return"], check=False)
+        until = time.monotonic() + TIMEOUT_S
+        while time.monotonic() < until:
+            if drawn(root, window, SIDEBAR):
+                return
+            time.sleep(0.05)
+        raise RuntimeError("the offline choice did not lead to the application")
+
+    start_until(binary, env, SETUP_FORM, then=press)
+    with open(os.path.join(env["XDG_CONFIG_HOME"], "tovra", "tovra-desktop.json")) as f:
+        if json.load(f).get("offline") is not True:
+            raise RuntimeError("the offline choice was not saved")
+
+
+def main():
+    binary = os.environ["TOVRA_BIN"]
+    runs = int(os.environ.get("RUNS", "5"))
+    work, env = profile()
+    try:
+        choose_offline(binary, env)
+        times = []
+        for i in range(runs):
+            ms = start_until(binary, env, SIDEBAR)
+            times.append(ms)
+            print(f"  start {i + 1}: {ms:7.0f} ms")
+    except RuntimeError as error:
+        print(f"  FAILED: {error}")
+        return 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    median = statistics.median(times)
+    verdict = "within" if median < GOAL_MS else "OVER"
+    print(f"  median {median:.0f} ms over {runs} starts ({verdict} the {GOAL_MS} ms goal)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -2,7 +2,13 @@
 // the signed-in frame shown, the user signs out and in again, and the palette finds a project.
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, type Running, type Shell, startDevserver, startShell } from "../support/harness";
+import {
+  launchBrowser,
+  type Running,
+  type Shell,
+  startDevserver,
+  startShell,
+} from "../support/harness";
 import { screenshot } from "./support";
 
 const account = { name: "Grace Hopper", email: "grace@example.com", password: "cobol-1959" };

@@ -297,10 +297,12 @@ void serveSchemeRequest(WebKitURISchemeRequest* request, const http::Handler& ha
 
 void endRequests(std::chrono::milliseconds grace) {
   auto& r = running();
+  std::set<std::shared_ptr<http::CancelSignal>> signals;
   {
     std::lock_guard lock(r.mu);
-    for (const auto& signal : r.signals) signal->cancel();
+    signals = r.signals;
   }
+  for (const auto& signal : signals) signal->cancel();  // outside the lock: callbacks run here
   const auto deadline = std::chrono::steady_clock::now() + grace;
   while (std::chrono::steady_clock::now() < deadline) {
     while (g_main_context_iteration(nullptr, FALSE)) {

@@ -3,6 +3,7 @@
 import { Navigate, Route, Router } from "@solidjs/router";
 import type { JSX } from "solid-js";
 import { HomePage } from "../features/work/home/HomePage";
+import { ProjectPage } from "../features/work/project/ProjectPage";
 import { ConnectPage } from "./auth/ConnectPage";
 import { ForgotPage } from "./auth/ForgotPage";
 import { LoginPage } from "./auth/LoginPage";
@@ -16,7 +17,6 @@ import {
   InboxPage,
   IssuePage,
   ProfilePage,
-  ProjectPage,
   SettingsPage,
 } from "./shell/placeholders";
 

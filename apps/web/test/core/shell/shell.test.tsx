@@ -23,6 +23,8 @@ const mocks = vi.hoisted(() => ({
   },
 }));
 vi.mock("../../../src/core/api/facade", () => ({ api: mocks.api }));
+// The project page opened after creating a project listens for realtime events; no stream here.
+vi.mock("../../../src/core/events", () => ({ subscribe: () => () => {}, emitLocal: () => {} }));
 
 const ws = (id: string, name: string): Workspace => ({
   id,

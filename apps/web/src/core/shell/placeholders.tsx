@@ -16,11 +16,6 @@ export function InboxPage() {
   return <Placeholder title="Inbox" />;
 }
 
-export function ProjectPage() {
-  const params = useParams<{ projectId: string }>();
-  return <Placeholder title="Project">{<p class="mono">{params.projectId}</p>}</Placeholder>;
-}
-
 export function BoardPage() {
   return <Placeholder title="Board" />;
 }

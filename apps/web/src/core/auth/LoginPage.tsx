@@ -146,11 +146,7 @@ export function LoginPage() {
       </Show>
       <Show when={offersChoices()}>
         <div class="auth-alt">
-          <button
-            type="button"
-            class="btn btn-ghost btn-block"
-            onClick={() => void session.enterLocal()}
-          >
+          <button type="button" class="btn btn-block" onClick={() => void session.enterLocal()}>
             Work locally on this device — no server needed
           </button>
         </div>

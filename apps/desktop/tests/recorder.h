@@ -28,6 +28,7 @@ class Recorder final : public http::ResponseWriter {
     flushes_ = other.flushes_;
     flushedBytes_ = other.flushedBytes_;
     gone_ = other.gone_;
+    aborted_ = other.aborted_;
   }
   Recorder& operator=(const Recorder&) = delete;
 
@@ -45,6 +46,7 @@ class Recorder final : public http::ResponseWriter {
     writeHeader(200);
     std::lock_guard lock(mu_);
     if (gone_) return false;
+    if (aborted_) return true;
     body_.append(bytes);
     return true;
   }
@@ -57,6 +59,16 @@ class Recorder final : public http::ResponseWriter {
   }
 
   http::Headers& trailer() override { return trailer_; }
+
+  void abort() override {
+    std::lock_guard lock(mu_);
+    aborted_ = true;
+  }
+  // True when the handler broke the answer off.
+  bool aborted() const {
+    std::lock_guard lock(mu_);
+    return aborted_;
+  }
 
   // The status sent; 200 when the handler wrote nothing at all (as a server would answer).
   int status() const {
@@ -103,6 +115,7 @@ class Recorder final : public http::ResponseWriter {
   int flushes_ = 0;
   std::vector<std::size_t> flushedBytes_;
   bool gone_ = false;
+  bool aborted_ = false;
 };
 
 // A request for target ("/path?query", escaped as on the wire) with an optional body.

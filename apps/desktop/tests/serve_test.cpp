@@ -217,6 +217,11 @@ TEST(ServeHost, FramingOfSpecialAnswers) {
     } else if (r.url.path == "/nocontent") {
       w.writeHeader(204);
       w.write("ignored");
+    } else if (r.url.path == "/broken") {
+      w.write("part");
+      w.flush();
+      w.abort();
+      w.write("more");
     } else if (r.url.path == "/throw") {
       w.header().set("X-Half", "done");
       throw std::runtime_error("handler bug");
@@ -249,6 +254,9 @@ TEST(ServeHost, FramingOfSpecialAnswers) {
       {"GET /any HTTP/1.0\r\n\r\n",
        {"HTTP/1.0 200 OK\r\n", "Connection: close\r\n", "head body"},
        {}},
+      {"GET /broken HTTP/1.1\r\nHost: x\r\n\r\n",
+       {"Transfer-Encoding: chunked\r\n", "4\r\npart\r\n"},
+       {"more", "0\r\n\r\n"}},
       {"GET /throw HTTP/1.1\r\nHost: x\r\n\r\n",
        {"HTTP/1.1 500 Internal Server Error\r\n", "Connection: close\r\n"},
        {"X-Half"}},

@@ -106,6 +106,11 @@ class ResponseWriter {
   virtual void flush() = 0;
   // Trailer fields, sent after the body where the transport can carry them.
   virtual Headers& trailer() = 0;
+  // Breaks the answer off: what was sent must not pass for the whole answer (an upstream failed
+  // in the middle of the body). The transport ends it as broken, e.g. closes the connection
+  // without the final chunk, instead of ending it properly. Later writes are dropped. Where a
+  // transport cannot mark the break, the answer just ends.
+  virtual void abort() {}
 };
 
 using Handler = std::function<void(ResponseWriter&, const Request&)>;

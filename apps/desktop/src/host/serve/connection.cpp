@@ -243,6 +243,7 @@ class SocketWriter final : public http::ResponseWriter {
   bool write(std::string_view bytes) override {
     writeHeader(200);
     if (broken_) return false;
+    if (aborted_) return true;
     if (!bodyAllowed(status_)) return true;  // such an answer carries no body
     if (request_.method == "HEAD") {
       headBytes_ += bytes.size();
@@ -266,6 +267,11 @@ class SocketWriter final : public http::ResponseWriter {
     sendBuffered();
   }
 
+  void abort() override {
+    aborted_ = true;
+    buffer_.clear();
+  }
+
   // After a handler failed with an exception: answers 500 when nothing was sent yet. The
   // connection is not used again either way.
   void failed() {
@@ -284,6 +290,8 @@ class SocketWriter final : public http::ResponseWriter {
   // After the handler returned: sends what is left and the end of the body. True when the
   // connection can carry another request.
   bool finish() {
+    // A broken-off answer ends with the connection: no final chunk, no missing bytes made up.
+    if (aborted_) return false;
     writeHeader(200);
     if (!committed_) {
       // The whole answer is known: give its length unless trailers need a chunked body.
@@ -386,6 +394,7 @@ class SocketWriter final : public http::ResponseWriter {
   bool closeAfter_ = false;
   bool broken_ = false;
   bool overrun_ = false;
+  bool aborted_ = false;
   std::optional<std::uint64_t> declaredLength_;
   std::uint64_t bodySent_ = 0;
   std::size_t headBytes_ = 0;  // what a handler wrote for a HEAD request (never sent)

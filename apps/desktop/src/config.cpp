@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -38,10 +39,6 @@ bool equalFoldAscii(const std::string& a, const std::string& b) {
   return true;
 }
 
-std::string errnoText(const std::string& op, const std::string& path, int err) {
-  return op + " " + path + ": " + std::strerror(err);
-}
-
 #ifdef _WIN32
 std::expected<void, std::string> makeDirs(const std::filesystem::path& dir) {
   std::error_code ec;
@@ -60,6 +57,10 @@ std::expected<void, std::string> writeFile(const std::filesystem::path& file,
   return {};
 }
 #else
+std::string errnoText(const std::string& op, const std::string& path, int err) {
+  return op + " " + path + ": " + std::strerror(err);
+}
+
 // Creates dir and its missing parents with permission 0755 (less the umask).
 std::expected<void, std::string> makeDirs(const std::filesystem::path& dir) {
   if (dir.empty()) return {};

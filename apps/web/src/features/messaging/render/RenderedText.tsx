@@ -1,6 +1,7 @@
 import { createMemo } from "solid-js";
 import type { Mention } from "../../../local/records";
 import { renderMarkdown } from "./markdown";
+import "./markdown.css";
 
 export interface OpenFileDetail {
   src: "github" | "local";

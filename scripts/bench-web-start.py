@@ -90,7 +90,8 @@ def drawn(root, window, region):
 
 def start_until(binary, env, region, then=None):
     """Starts tovra and waits until `region` of its window shows a page. Calls `then(window)`
-    once it does, when given. Returns the milliseconds from process start, or raises."""
+    once it does, when given. Returns the milliseconds from process start until the window was
+    mapped and until the page was drawn, or raises."""
     root = Gdk.get_default_root_window()
     started = time.monotonic()
     proc = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -101,11 +102,12 @@ def start_until(binary, env, region, then=None):
                 raise RuntimeError(f"tovra exited with {proc.returncode}")
             if window is None:
                 window = app_window()
+                mapped = (time.monotonic() - started) * 1000
             if window is not None and drawn(root, window, region):
                 elapsed = (time.monotonic() - started) * 1000
                 if then:
                     then(window)
-                return elapsed
+                return mapped, elapsed
             time.sleep(0.004)
         raise RuntimeError("no page within 30 s")
     finally:
@@ -139,10 +141,11 @@ def choose_offline(binary, env):
             time.sleep(0.05)
         raise RuntimeError("the offline choice did not lead to the application")
 
-    start_until(binary, env, SETUP_FORM, then=press)
+    _, setup_ms = start_until(binary, env, SETUP_FORM, then=press)
     with open(os.path.join(env["XDG_CONFIG_HOME"], "tovra", "tovra-desktop.json")) as f:
         if json.load(f).get("offline") is not True:
             raise RuntimeError("the offline choice was not saved")
+    return setup_ms
 
 
 def main():
@@ -150,12 +153,17 @@ def main():
     runs = int(os.environ.get("RUNS", "5"))
     work, env = profile()
     try:
-        choose_offline(binary, env)
+        setup_ms = choose_offline(binary, env)
+        # For comparison: the small setup page on the very first start shows what the window
+        # and the web view take on their own.
+        print(f"  first start: the setup page was drawn after {setup_ms:.0f} ms")
         times = []
+        windows = []
         for i in range(runs):
-            ms = start_until(binary, env, SIDEBAR)
+            mapped, ms = start_until(binary, env, SIDEBAR)
             times.append(ms)
-            print(f"  start {i + 1}: {ms:7.0f} ms")
+            windows.append(mapped)
+            print(f"  start {i + 1}: {ms:7.0f} ms  (window mapped after {mapped:.0f} ms)")
     except RuntimeError as error:
         print(f"  FAILED: {error}")
         return 1
@@ -163,7 +171,8 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     median = statistics.median(times)
     verdict = "within" if median < GOAL_MS else "OVER"
-    print(f"  median {median:.0f} ms over {runs} starts ({verdict} the {GOAL_MS} ms goal)")
+    print(f"  median {median:.0f} ms over {runs} starts ({verdict} the {GOAL_MS} ms goal);"
+          f" the window itself was mapped after {statistics.median(windows):.0f} ms")
     return 0
 
 

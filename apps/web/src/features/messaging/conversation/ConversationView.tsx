@@ -25,6 +25,10 @@ import { Composer } from "../composer/Composer";
 import type { ComposerProps } from "../composer/contract";
 import { FilePreview } from "../render/FilePreview";
 import { OPEN_FILE_EVENT, type OpenFileDetail } from "../render/RenderedText";
+import { createMessageActions, MessageActionDialogs } from "../threads/actions";
+import { PinsBar } from "../threads/PinsBar";
+import { ThreadEventLine } from "../threads/ThreadEventLine";
+import { threadMention } from "../threads/wording";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { layoutRows } from "./layout";
 import {
@@ -82,7 +86,6 @@ export function ConversationView(props: ConversationViewProps) {
   const [tappedId, setTappedId] = createSignal<string>();
   const [shiftHeld, setShiftHeld] = createSignal(false);
   const [replyTo, setReplyTo] = createSignal<Message | null>(null);
-  // biome-ignore lint/correctness/noUnusedVariables: the pins bar reads it once it is mounted above the list
   const [pins, setPins] = createSignal<Message[]>([]);
   const [preview, setPreview] = createSignal<OpenFileDetail>();
   const [deleteTarget, setDeleteTarget] = createSignal<Message>();
@@ -369,6 +372,23 @@ export function ConversationView(props: ConversationViewProps) {
     }
   }
 
+  // Threads, reactions, pins, forwarding and conversion.
+  const actions = createMessageActions({
+    get conversationId() {
+      return props.conversationId;
+    },
+    get projectId() {
+      return props.projectId;
+    },
+    get onOpenThread() {
+      return props.onOpenThread;
+    },
+    replace: (message) => setMessages(replaceMessage(plain(), own(message))),
+    setReactions: (id, reactions) =>
+      setMessages(plain().map((m) => (m.id === id ? { ...m, reactions: own(reactions) } : m))),
+    reloadPins: loadPins,
+  });
+
   const rowContext: RowContext = {
     get projectId() {
       return props.projectId;
@@ -405,6 +425,7 @@ export function ConversationView(props: ConversationViewProps) {
     get onOpenThread() {
       return props.onOpenThread;
     },
+    actions,
   };
 
   // ---------------------------------------------------------------------------------------------
@@ -471,7 +492,12 @@ export function ConversationView(props: ConversationViewProps) {
 
   return (
     <section class="conversation" classList={{ "chat-bubbles": chatStyle() === "bubbles" }}>
-      {/* The pins bar and the threads button go here; they read `pins()`. */}
+      <PinsBar
+        pins={pins()}
+        onShowThreads={props.onOpenThread ? actions.showThreads : undefined}
+        onJump={(id) => void jumpTo(id)}
+        onUnpin={actions.unpin}
+      />
       <Show when={tag() !== "" || tags().length > 0}>
         <TagFilterBar tags={tags()} active={tag()} onChange={setTag} />
       </Show>
@@ -512,7 +538,22 @@ export function ConversationView(props: ConversationViewProps) {
                           </div>
                         )}
                       </Show>
-                      <MessageRow message={message} layout={layout()} ctx={rowContext} />
+                      <Show
+                        when={threadMention(message)}
+                        fallback={
+                          <MessageRow message={message} layout={layout()} ctx={rowContext} />
+                        }
+                      >
+                        {(mention) => (
+                          <ThreadEventLine
+                            message={message}
+                            mention={mention()}
+                            highlighted={highlightedId() === message.id}
+                            onOpenThread={props.onOpenThread}
+                            onShowThreads={props.onOpenThread ? actions.showThreads : undefined}
+                          />
+                        )}
+                      </Show>
                     </>
                   );
                 }}
@@ -550,6 +591,7 @@ export function ConversationView(props: ConversationViewProps) {
           onCancel={() => setClearMode("closed")}
         />
       </Show>
+      <MessageActionDialogs actions={actions} />
       <Show when={preview()}>
         {(target) => (
           <FilePreview

@@ -1,6 +1,5 @@
 // One message of the list, in the grouped chat style (avatar column and header) or as a bubble.
 import Forward from "lucide-solid/icons/forward";
-import MessagesSquare from "lucide-solid/icons/messages-square";
 import Pin from "lucide-solid/icons/pin";
 import Reply from "lucide-solid/icons/reply";
 import { For, type JSX, Show } from "solid-js";
@@ -10,6 +9,9 @@ import type { AuthorRef, Message, ThreadSummary } from "../../../local/records";
 import { Avatar } from "../../../ui/Avatar";
 import { AttachmentView } from "../render/AttachmentView";
 import { RenderedText } from "../render/RenderedText";
+import type { MessageActions } from "../threads/actions";
+import { ReactionBar } from "../threads/ReactionBar";
+import { ThreadChip } from "../threads/ThreadChip";
 import { EditBox } from "./EditBox";
 import { fullTime, longTime, type RowLayout, shortTime } from "./layout";
 import { MessageToolbar } from "./MessageToolbar";
@@ -33,6 +35,8 @@ export interface RowContext {
   onDelete(message: Message): void;
   onTag(tag: string): void;
   onOpenThread?: (thread: ThreadSummary) => void;
+  /** Reactions, pins, threads, forwarding and conversion. */
+  actions: MessageActions;
 }
 
 export function AuthorAvatar(props: { author: AuthorRef; size: number }) {
@@ -121,42 +125,6 @@ function ReplyQuote(props: { parent: NonNullable<Message["parent"]> }) {
   );
 }
 
-function ReactionBar(props: { message: Message }) {
-  return (
-    <Show when={props.message.reactions?.length}>
-      <div class="msg-reactions">
-        <For each={props.message.reactions}>
-          {(r) => (
-            <span class="reaction" classList={{ mine: r.mine }} title={r.names.join(", ")}>
-              {r.emoji} {r.count}
-            </span>
-          )}
-        </For>
-      </div>
-    </Show>
-  );
-}
-
-function ThreadChip(props: { thread: ThreadSummary; onOpen?: (t: ThreadSummary) => void }) {
-  const count = () =>
-    `${props.thread.reply_count} ${props.thread.reply_count === 1 ? "reply" : "replies"}`;
-  return (
-    <button
-      type="button"
-      class="thread-chip"
-      disabled={!props.onOpen}
-      onClick={(event) => {
-        event.stopPropagation();
-        props.onOpen?.(props.thread);
-      }}
-    >
-      <MessagesSquare size={14} aria-hidden="true" />
-      <span>{props.thread.title || "Thread"}</span>
-      <span class="thread-chip-count">· {count()}</span>
-    </button>
-  );
-}
-
 /** Everything under the header, in both styles; `footMarkers` leaves "(edited)" to the footer. */
 function MessageContent(props: { message: Message; ctx: RowContext; bubble: boolean }) {
   const m = () => props.message;
@@ -216,7 +184,10 @@ function MessageContent(props: { message: Message; ctx: RowContext; bubble: bool
           </For>
         </div>
       </Show>
-      <ReactionBar message={m()} />
+      <ReactionBar
+        reactions={m().reactions}
+        onToggle={(emoji) => props.ctx.actions.react(m(), emoji)}
+      />
       <Show when={m().thread}>
         {(thread) => <ThreadChip thread={thread()} onOpen={props.ctx.onOpenThread} />}
       </Show>
@@ -240,6 +211,7 @@ export function MessageRow(props: { message: Message; layout: RowLayout; ctx: Ro
       onReply={() => props.ctx.onReply(m())}
       onEdit={() => props.ctx.onEdit(m())}
       onDelete={() => props.ctx.onDelete(m())}
+      actions={props.ctx.actions}
     />
   );
 

@@ -2,19 +2,23 @@
 // Its buttons come from `toolbarItems`, in order; the rarer actions appear only while Shift is
 // held or after a tap.
 import Check from "lucide-solid/icons/check";
+import CircleDot from "lucide-solid/icons/circle-dot";
+import Forward from "lucide-solid/icons/forward";
 import Hash from "lucide-solid/icons/hash";
 import Link from "lucide-solid/icons/link";
 import Lock from "lucide-solid/icons/lock";
+import MessageSquarePlus from "lucide-solid/icons/message-square-plus";
 import Pencil from "lucide-solid/icons/pencil";
+import Pin from "lucide-solid/icons/pin";
+import PinOff from "lucide-solid/icons/pin-off";
 import Reply from "lucide-solid/icons/reply";
 import Trash from "lucide-solid/icons/trash";
 import { createSignal, For, type JSX, Match, onCleanup, Switch } from "solid-js";
-import { serverUrl } from "../../../core/session";
 import type { Message } from "../../../local/records";
-import { copyText } from "../render/RenderedText";
-import { LOCKED_TITLE, messageLink, type ToolbarItem, toolbarItems } from "./rules";
-
-const COPIED_MS = 1_500;
+import type { MessageActions } from "../threads/actions";
+import { COPIED_MS, copyToClipboard, currentMessageAddress } from "../threads/copy";
+import { QUICK_REACTIONS } from "../threads/wording";
+import { LOCKED_TITLE, type ToolbarItem, toolbarItems } from "./rules";
 
 export interface ToolbarProps {
   message: Message;
@@ -24,6 +28,8 @@ export interface ToolbarProps {
   onReply(): void;
   onEdit(): void;
   onDelete(): void;
+  /** Reactions, pins, threads, forwarding and conversion. */
+  actions: MessageActions;
 }
 
 function ToolButton(props: {
@@ -60,7 +66,7 @@ function CopyButton(props: { label: string; text: () => string; icon: JSX.Elemen
       label={props.label}
       title={copied() ? "Copied" : props.label}
       onClick={() => {
-        void copyText(props.text()).then((ok) => {
+        void copyToClipboard(props.text()).then((ok) => {
           if (!ok) return;
           setCopied(true);
           clearTimeout(timer);
@@ -79,9 +85,11 @@ export function MessageToolbar(props: ToolbarProps) {
       own: props.own,
       agentRead: props.message.agent_read,
       extended: props.extended,
+      pinned: !!props.message.pinned_at,
+      threads: !!props.actions.host.onOpenThread,
+      hasThread: !!props.message.thread,
     });
-  const link = () =>
-    messageLink(serverUrl() || window.location.origin, window.location.pathname, props.message.id);
+  const link = () => currentMessageAddress(props.message.id);
 
   return (
     <div
@@ -93,9 +101,51 @@ export function MessageToolbar(props: ToolbarProps) {
       <For each={items()}>
         {(item: ToolbarItem) => (
           <Switch>
+            <Match when={item === "react"}>
+              <For each={QUICK_REACTIONS}>
+                {(emoji) => (
+                  <ToolButton
+                    label={`React with ${emoji}`}
+                    title={`React ${emoji}`}
+                    onClick={() => props.actions.react(props.message, emoji)}
+                  >
+                    <span class="msg-tool-emoji">{emoji}</span>
+                  </ToolButton>
+                )}
+              </For>
+            </Match>
             <Match when={item === "reply"}>
               <ToolButton label="Reply" onClick={props.onReply}>
                 <Reply size={15} />
+              </ToolButton>
+            </Match>
+            <Match when={item === "pin" || item === "unpin"}>
+              <ToolButton
+                label={item === "pin" ? "Pin message" : "Unpin message"}
+                onClick={() => props.actions.togglePin(props.message)}
+              >
+                {item === "pin" ? <Pin size={15} /> : <PinOff size={15} />}
+              </ToolButton>
+            </Match>
+            <Match when={item === "forward"}>
+              <ToolButton label="Forward" onClick={() => props.actions.forward(props.message)}>
+                <Forward size={15} />
+              </ToolButton>
+            </Match>
+            <Match when={item === "thread"}>
+              <ToolButton
+                label="Create thread"
+                onClick={() => props.actions.createThread(props.message)}
+              >
+                <MessageSquarePlus size={15} />
+              </ToolButton>
+            </Match>
+            <Match when={item === "convert"}>
+              <ToolButton
+                label="Convert to issue"
+                onClick={() => props.actions.convert(props.message)}
+              >
+                <CircleDot size={15} />
               </ToolButton>
             </Match>
             <Match when={item === "copy-link"}>

@@ -5,6 +5,7 @@ import { createResource, createSignal, Match, Show, Switch } from "solid-js";
 import { api } from "../../../core/api/facade";
 import type { ThreadSummary } from "../../../local/records";
 import { LoadingIndicator } from "../../../ui/Spinner";
+import { ThreadPanel } from "../threads/ThreadPanel";
 import { ConversationView } from "./ConversationView";
 
 export interface ProjectChatProps {
@@ -52,7 +53,15 @@ export function ProjectChat(props: ProjectChatProps) {
           )}
         </Match>
       </Switch>
-      {/* The thread panel mounts here, beside the view, while `thread()` is set. */}
+      <Show when={thread()} keyed>
+        {(open) => (
+          <ThreadPanel
+            thread={open}
+            projectId={props.projectId}
+            onClose={() => setThread(undefined)}
+          />
+        )}
+      </Show>
     </div>
   );
 }

@@ -17,20 +17,38 @@ export function profilePath(author: Message["author"]): string | undefined {
   return author.kind === "agent" ? `/app/ag/${author.id}` : `/app/u/${author.id}`;
 }
 
-export type ToolbarItem = "reply" | "copy-link" | "copy-id" | "edit" | "locked" | "delete";
+export type ToolbarItem =
+  | "react"
+  | "reply"
+  | "pin"
+  | "unpin"
+  | "copy-link"
+  | "forward"
+  | "copy-id"
+  | "thread"
+  | "edit"
+  | "locked"
+  | "convert"
+  | "delete";
 
 export interface ToolbarInput {
   own: boolean;
   agentRead: boolean;
   /** Shift is held, or the toolbar was opened by a tap. */
   extended: boolean;
+  pinned?: boolean;
+  /** The view has thread features (it is not inside a thread). */
+  threads?: boolean;
+  hasThread?: boolean;
 }
 
-/** The toolbar's buttons from left to right. */
+/** The toolbar's buttons from left to right ("react" stands for the quick reactions). */
 export function toolbarItems(input: ToolbarInput): ToolbarItem[] {
-  const items: ToolbarItem[] = ["reply"];
-  if (input.extended) items.push("copy-link", "copy-id");
+  const items: ToolbarItem[] = ["react", "reply"];
+  if (input.extended) items.push(input.pinned ? "unpin" : "pin", "copy-link", "forward", "copy-id");
+  if (input.threads && !input.hasThread) items.push("thread");
   if (input.own) items.push(input.agentRead ? "locked" : "edit");
+  items.push("convert");
   if (input.own && !input.agentRead) items.push("delete");
   return items;
 }

@@ -40,23 +40,39 @@ describe("ownership and profile links", () => {
 });
 
 describe("toolbarItems", () => {
+  const base = { own: false, agentRead: false, extended: false };
   it.each([
-    ["others' message", { own: false, agentRead: false, extended: false }, ["reply"]],
+    ["others' message", base, ["react", "reply", "convert"]],
     [
       "others' message with Shift",
-      { own: false, agentRead: false, extended: true },
-      ["reply", "copy-link", "copy-id"],
+      { ...base, extended: true },
+      ["react", "reply", "pin", "copy-link", "forward", "copy-id", "convert"],
     ],
-    ["own message", { own: true, agentRead: false, extended: false }, ["reply", "edit", "delete"]],
+    ["own message", { ...base, own: true }, ["react", "reply", "edit", "convert", "delete"]],
     [
       "own message read by an agent",
-      { own: true, agentRead: true, extended: false },
-      ["reply", "locked"],
+      { ...base, own: true, agentRead: true },
+      ["react", "reply", "locked", "convert"],
     ],
     [
       "own message with Shift",
-      { own: true, agentRead: false, extended: true },
-      ["reply", "copy-link", "copy-id", "edit", "delete"],
+      { ...base, own: true, extended: true },
+      ["react", "reply", "pin", "copy-link", "forward", "copy-id", "edit", "convert", "delete"],
+    ],
+    [
+      "a pinned message with Shift offers unpinning",
+      { ...base, extended: true, pinned: true },
+      ["react", "reply", "unpin", "copy-link", "forward", "copy-id", "convert"],
+    ],
+    [
+      "a view with thread features, message without thread",
+      { ...base, own: true, threads: true },
+      ["react", "reply", "thread", "edit", "convert", "delete"],
+    ],
+    [
+      "a message that already has a thread",
+      { ...base, threads: true, hasThread: true },
+      ["react", "reply", "convert"],
     ],
   ])("%s", (_n, input, items) => {
     expect(toolbarItems(input)).toEqual(items);

@@ -189,17 +189,34 @@ describe("rows", () => {
         .getAllByRole("button")
         .filter((b) => b.classList.contains("msg-tool"))
         .map((b) => b.getAttribute("aria-label"));
-    expect(tools("mine")).toEqual(["Reply", "Edit", "Delete message"]);
-    expect(tools("read")).toEqual(["Reply"]);
+    const react = ["React with 👀", "React with ✅", "React with ❤️", "React with 🎉"];
+    expect(tools("mine")).toEqual([
+      ...react,
+      "Reply",
+      "Edit",
+      "Convert to issue",
+      "Delete message",
+    ]);
+    expect(tools("read")).toEqual([...react, "Reply", "Convert to issue"]);
     expect(
       within(row("read")).getByTitle("Seen by an agent - editing and deletion locked"),
     ).toBeTruthy();
-    expect(tools("theirs")).toEqual(["Reply"]);
+    expect(tools("theirs")).toEqual([...react, "Reply", "Convert to issue"]);
     // Holding Shift adds the rarer actions; losing the window's focus forgets Shift.
     fireEvent.keyDown(window, { key: "Shift" });
-    await waitFor(() => expect(tools("theirs")).toEqual(["Reply", "Copy link", "Copy message ID"]));
+    await waitFor(() =>
+      expect(tools("theirs")).toEqual([
+        ...react,
+        "Reply",
+        "Pin message",
+        "Copy link",
+        "Forward",
+        "Copy message ID",
+        "Convert to issue",
+      ]),
+    );
     fireEvent.blur(window);
-    await waitFor(() => expect(tools("theirs")).toEqual(["Reply"]));
+    await waitFor(() => expect(tools("theirs")).toEqual([...react, "Reply", "Convert to issue"]));
   });
 });
 

@@ -1,0 +1,73 @@
+// "Create thread": an optional title, then the thread opens in the panel. Asking twice under one
+// message is harmless: the server answers the thread that is already there.
+import { createSignal, Show } from "solid-js";
+import { api } from "../../../core/api/facade";
+import type { Message, ThreadView } from "../../../local/records";
+import { messageOr } from "../conversation/rules";
+import { Modal } from "./Modal";
+import { THREAD_TITLE_MAX } from "./wording";
+
+export function CreateThreadDialog(props: {
+  message: Message;
+  onCreated(thread: ThreadView): void;
+  onClose(): void;
+}) {
+  const [title, setTitle] = createSignal("");
+  const [pending, setPending] = createSignal(false);
+  const [error, setError] = createSignal<string>();
+  let field: HTMLInputElement | undefined;
+
+  async function submit(event: Event) {
+    event.preventDefault();
+    if (pending()) return;
+    setPending(true);
+    setError(undefined);
+    const trimmed = title().trim();
+    try {
+      const answer = trimmed
+        ? await api.createThread(props.message.id, trimmed)
+        : await api.createThread(props.message.id);
+      if (!answer?.thread?.id) throw new Error("");
+      props.onCreated(answer.thread);
+    } catch (failure) {
+      setError(messageOr(failure, "Could not create thread"));
+    } finally {
+      setPending(false);
+    }
+  }
+
+  return (
+    <Modal
+      title="Create thread"
+      text="A dedicated conversation under this message, so side topics don't drown the channel."
+      busy={pending()}
+      initialFocus={() => field}
+      onClose={props.onClose}
+    >
+      <form class="thread-form" onSubmit={(e) => void submit(e)}>
+        <input
+          ref={field}
+          class="input"
+          aria-label="Thread title"
+          placeholder="Thread title (optional)"
+          maxLength={THREAD_TITLE_MAX}
+          value={title()}
+          onInput={(e) => setTitle(e.currentTarget.value)}
+        />
+        <Show when={error()}>
+          <p class="form-error" role="alert">
+            {error()}
+          </p>
+        </Show>
+        <div class="confirm-buttons">
+          <button type="button" class="btn" disabled={pending()} onClick={() => props.onClose()}>
+            Cancel
+          </button>
+          <button type="submit" class="btn btn-primary" disabled={pending()}>
+            {pending() ? "Creating..." : "Create thread"}
+          </button>
+        </div>
+      </form>
+    </Modal>
+  );
+}

@@ -3,6 +3,7 @@
 import { Navigate, Route, Router } from "@solidjs/router";
 import type { JSX } from "solid-js";
 import { HomePage } from "../features/work/home/HomePage";
+import { IssuePage } from "../features/work/issues/IssuePage";
 import { ProjectPage } from "../features/work/project/ProjectPage";
 import { ConnectPage } from "./auth/ConnectPage";
 import { ForgotPage } from "./auth/ForgotPage";
@@ -11,14 +12,7 @@ import { RegisterPage } from "./auth/RegisterPage";
 import { ResetPage } from "./auth/ResetPage";
 import { AppShell } from "./shell/AppShell";
 import { IssueByKeyPage } from "./shell/IssueByKey";
-import {
-  AgentPage,
-  BoardPage,
-  InboxPage,
-  IssuePage,
-  ProfilePage,
-  SettingsPage,
-} from "./shell/placeholders";
+import { AgentPage, BoardPage, InboxPage, ProfilePage, SettingsPage } from "./shell/placeholders";
 
 export function AppRoutes(props: { root?: (props: { children?: JSX.Element }) => JSX.Element }) {
   return (

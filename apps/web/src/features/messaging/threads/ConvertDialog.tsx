@@ -4,16 +4,12 @@ import { useNavigate } from "@solidjs/router";
 import { createResource, createSignal, For, Show } from "solid-js";
 import { api } from "../../../core/api/facade";
 import type { Message, RepoLink } from "../../../local/records";
+import type { IssuePageArrival } from "../../work/issues/IssuePage";
 import { messageOr } from "../conversation/rules";
 import { Modal } from "./Modal";
 import { ISSUE_TITLE_MAX, proposedIssueTitle } from "./wording";
 
 export const PUSH_FAILED_TEXT = "Issue created — pushing it to GitHub failed";
-
-/** What the issue page shows on arrival when the push after a conversion failed. */
-export interface IssueArrival {
-  notice?: string;
-}
 
 export function issuePath(projectId: string, issueId: string): string {
   return `/app/p/${encodeURIComponent(projectId)}/i/${encodeURIComponent(issueId)}`;
@@ -60,7 +56,7 @@ export function ConvertDialog(props: { message: Message; projectId: string; onCl
       return;
     }
     const linked = repos() ?? [];
-    const arrival: IssueArrival = {};
+    const arrival: IssuePageArrival = {};
     if (alsoGitHub() && linked.length > 0) {
       const chosen = linked.find((r) => r.id === repoId()) ?? linked[0];
       try {

@@ -8,16 +8,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "app.h"
 #include "bundle/webfs.h"
 #include "host/serve/listener.h"
+#include "http/url.h"
 #include "temp_env.h"
 
 namespace tovra::host::serve {
@@ -57,6 +62,8 @@ class RawClient {
     }
   }
   const std::string& received() const { return received_; }
+  void clear() { received_.clear(); }
+  void shutdown(int how) { ::shutdown(fd_, how); }
   void close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -173,6 +180,128 @@ TEST(ServeHost, AnAbandonedRequestIsCancelled) {
   auto saw = sawCancel.get_future();
   ASSERT_EQ(saw.wait_for(15s), std::future_status::ready);
   EXPECT_TRUE(saw.get());
+}
+
+// Outcomes that handlers report from their threads, for a test to wait for.
+class Outcomes {
+ public:
+  void add(std::string tag, bool cancelled) {
+    std::lock_guard lock(mu_);
+    all_[std::move(tag)] = cancelled;
+    cv_.notify_all();
+  }
+  // The outcome for tag, once there (waits up to 15 s); nullopt on timeout.
+  std::optional<bool> wait(const std::string& tag) {
+    std::unique_lock lock(mu_);
+    if (!cv_.wait_for(lock, 15s, [&] { return all_.contains(tag); })) return std::nullopt;
+    return all_[tag];
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::map<std::string, bool> all_;
+};
+
+// Answers /quick at once; any other path writes "started", waits for the client to go (up to
+// ?ms=, default 10 s) and reports the outcome under ?tag=.
+http::Handler waitForHangup(Outcomes& outcomes) {
+  return [&outcomes](http::ResponseWriter& w, const http::Request& r) {
+    if (r.url.path == "/quick") {
+      w.write(r.cancel->cancelled() ? "cancelled" : "quick");
+      return;
+    }
+    auto q = http::parseQuery(r.url.rawQuery).values;
+    const auto ms = q.get("ms").empty() ? 10000 : std::stoi(q.get("ms"));
+    w.write("started\n");
+    w.flush();
+    const bool gone = r.cancel->waitFor(std::chrono::milliseconds(ms));
+    outcomes.add(q.get("tag"), gone);
+    w.write(gone ? "cancelled" : "kept");
+  };
+}
+
+// The client goes while a handler waits for nothing but that, on the first request of its
+// connection or a later one: the request is cancelled.
+TEST(ServeHost, HangupCancelsTheRunningRequestOfAKeptConnection) {
+  Outcomes outcomes;
+  auto l = listen(waitForHangup(outcomes));
+  struct Case {
+    std::string tag;
+    int answeredBefore;  // requests answered on the connection before the waiting one
+    int how;             // ::shutdown mode, or -1 to close the socket
+  };
+  const Case cases[] = {
+      {"closed-on-first", 0, -1},
+      {"closed-on-third", 2, -1},
+      {"write-side-shut-on-second", 1, SHUT_WR},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.tag);
+    RawClient c(l->port());
+    for (int i = 0; i < k.answeredBefore; ++i) {
+      c.clear();
+      c.send("GET /quick HTTP/1.1\r\nHost: x\r\n\r\n");
+      ASSERT_TRUE(c.readUntil("\r\n\r\nquick")) << c.received();
+    }
+    c.clear();
+    c.send("GET /wait?tag=" + k.tag + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(c.readUntil("started\n")) << c.received();
+    if (k.how < 0) {
+      c.close();
+    } else {
+      c.shutdown(k.how);
+    }
+    EXPECT_EQ(outcomes.wait(k.tag), std::optional(true));
+  }
+}
+
+// Many connections at once, kept alive over several requests; some clients leave in the middle
+// of a request and come back on a new connection (which may get a reused socket number). Each
+// hang-up cancels the request of its own connection only.
+TEST(ServeConcurrent, HangupsCancelOnlyTheirOwnRequests) {
+  Outcomes outcomes;
+  auto l = listen(waitForHangup(outcomes));
+  constexpr int kStayers = 12, kLeavers = 12, kRounds = 4;
+  std::vector<std::string> stayed(kStayers);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kStayers; ++i) {
+    clients.emplace_back([&, i] {
+      RawClient c(l->port());
+      for (int k = 0; k < 3; ++k) {
+        c.send("GET /quick HTTP/1.1\r\nHost: x\r\n\r\n");
+        if (!c.readUntil("quick")) break;
+        c.clear();
+      }
+      c.send("GET /wait?ms=1500&tag=stay" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n");
+      c.readUntil("\r\n0\r\n\r\n");
+      stayed[i] = c.received();
+    });
+  }
+  for (int i = 0; i < kLeavers; ++i) {
+    clients.emplace_back([&, i] {
+      for (int round = 0; round < kRounds; ++round) {
+        RawClient c(l->port());
+        c.send("GET /quick HTTP/1.1\r\nHost: x\r\n\r\n");
+        c.readUntil("quick");
+        c.send("GET /wait?tag=leave" + std::to_string(i) + "-" + std::to_string(round) +
+               " HTTP/1.1\r\nHost: x\r\n\r\n");
+        c.readUntil("started\n");
+        c.close();
+      }
+    });
+  }
+  for (auto& t : clients) t.join();
+  for (int i = 0; i < kStayers; ++i) {
+    EXPECT_NE(stayed[i].find("kept"), std::string::npos) << "stayer " << i << ": " << stayed[i];
+    EXPECT_EQ(stayed[i].find("cancelled"), std::string::npos) << "stayer " << i;
+  }
+  for (int i = 0; i < kLeavers; ++i) {
+    for (int round = 0; round < kRounds; ++round) {
+      const std::string tag = "leave" + std::to_string(i) + "-" + std::to_string(round);
+      EXPECT_EQ(outcomes.wait(tag), std::optional(true)) << tag;
+    }
+  }
 }
 
 TEST(ServeHost, RequestBodiesStreamToTheHandler) {

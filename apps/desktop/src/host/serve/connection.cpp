@@ -2,8 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,7 +15,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <thread>
 
 #include "http/url.h"
 
@@ -102,38 +99,6 @@ void appendFields(std::string& out, const http::Headers& fields) {
 }
 
 bool bodyAllowed(int status) { return !(status < 200 || status == 204 || status == 304); }
-
-// Fires the request's cancellation when the client shuts its side of the connection or the
-// connection breaks while the handler runs. Poll does not consume data, so the body reader and a
-// pipelined next request are undisturbed.
-class HangupWatch {
- public:
-  HangupWatch(int fd, std::shared_ptr<http::CancelSignal> cancel)
-      : wake_(::eventfd(0, EFD_CLOEXEC)), thread_([this, fd, cancel] {
-          pollfd fds[2] = {{fd, POLLRDHUP, 0}, {wake_, POLLIN, 0}};
-          while (true) {
-            if (::poll(fds, 2, -1) < 0) {
-              if (errno == EINTR) continue;
-              return;
-            }
-            if (fds[1].revents) return;
-            if (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) {
-              cancel->cancel();
-              return;
-            }
-          }
-        }) {}
-  ~HangupWatch() {
-    std::uint64_t one = 1;
-    [[maybe_unused]] auto n = ::write(wake_, &one, sizeof one);
-    thread_.join();
-    ::close(wake_);
-  }
-
- private:
-  int wake_;
-  std::thread thread_;
-};
 
 // Streams the request body out of the parser as the handler reads it.
 class ParserBody final : public http::BodyReader {
@@ -400,6 +365,22 @@ class SocketWriter final : public http::ResponseWriter {
   std::size_t headBytes_ = 0;  // what a handler wrote for a HEAD request (never sent)
 };
 
+// While the handler runs, a hang-up of the client cancels the request.
+class Armed {
+ public:
+  Armed(HangupWatcher::Watch* watch, std::shared_ptr<http::CancelSignal> cancel) : watch_(watch) {
+    if (watch_) watch_->arm(std::move(cancel));
+  }
+  ~Armed() {
+    if (watch_) watch_->disarm();
+  }
+  Armed(const Armed&) = delete;
+  Armed& operator=(const Armed&) = delete;
+
+ private:
+  HangupWatcher::Watch* watch_;
+};
+
 void answerBadRequest(int fd, std::string_view why) {
   std::string body = "400 Bad Request: " + std::string(why);
   sendAll(fd,
@@ -427,6 +408,7 @@ void Connection::run() {
   if (ec) return;
   const std::string remote = peerAddress(fd_);
   beast::flat_buffer buffer;
+  WatchedConnection watched(hangups_, fd_);
 
   while (true) {
     Parser parser;
@@ -465,7 +447,7 @@ void Connection::run() {
 
     SocketWriter w(fd_, r, http11, msg.keep_alive());
     {
-      HangupWatch watch(fd_, r.cancel);
+      Armed armed(watched.watch(), r.cancel);
       try {
         handler_(w, r);
       } catch (...) {

@@ -53,14 +53,22 @@ std::expected<std::unique_ptr<Listener>, std::string> Listener::start(std::uint1
   }
   socklen_t len = sizeof addr;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  return std::unique_ptr<Listener>(new Listener(fd, ntohs(addr.sin_port), std::move(handler)));
+  auto hangups = HangupWatcher::start();
+  if (!hangups) {
+    ::close(fd);
+    return std::unexpected(hangups.error());
+  }
+  return std::unique_ptr<Listener>(
+      new Listener(fd, ntohs(addr.sin_port), std::move(handler), std::move(*hangups)));
 }
 
-Listener::Listener(int fd, std::uint16_t port, http::Handler handler)
+Listener::Listener(int fd, std::uint16_t port, http::Handler handler,
+                   std::shared_ptr<HangupWatcher> hangups)
     : listenFd_(fd),
       wakeFd_(::eventfd(0, EFD_CLOEXEC)),
       port_(port),
-      handler_(std::move(handler)) {
+      handler_(std::move(handler)),
+      hangups_(std::move(hangups)) {
   // Started last, once every member it uses is initialised.
   acceptor_ = std::thread([this] { acceptLoop(); });
 }
@@ -104,8 +112,8 @@ void Listener::acceptLoop() {
       conns_->open.insert(fd);
       ++conns_->running;
     }
-    std::thread([conns = conns_, handler = handler_, fd] {
-      Connection(fd, handler).run();
+    std::thread([conns = conns_, handler = handler_, hangups = hangups_, fd] {
+      Connection(fd, handler, *hangups).run();
       std::lock_guard lock(conns->mu);
       conns->open.erase(fd);
       ::close(fd);

@@ -1,7 +1,8 @@
 // The loopback HTTP/1.1 listener behind tovra-serve: the shell's handler on 127.0.0.1, so that
 // tests and developers can reach it with curl, a browser or Playwright.
 //
-// Each connection has a thread; requests on it are answered in turn (keep-alive). Request bodies
+// Each connection has a thread; requests on it are answered in turn (keep-alive). One more
+// thread watches every connection for its client hanging up. Request bodies
 // are streamed to the handler as they arrive. The answer's head and body go out when the handler
 // flushes, when its buffer fills, or when it returns; a body of unknown length is sent chunked,
 // with the handler's trailers at the end. When the client goes away the request's CancelSignal
@@ -20,6 +21,7 @@
 #include <thread>
 #include <utility>
 
+#include "host/serve/hangup.h"
 #include "http/http.h"
 
 namespace tovra::host::serve {
@@ -43,13 +45,15 @@ class Listener {
   void stop();
 
  private:
-  Listener(int fd, std::uint16_t port, http::Handler handler);
+  Listener(int fd, std::uint16_t port, http::Handler handler,
+           std::shared_ptr<HangupWatcher> hangups);
   void acceptLoop();
 
   int listenFd_;
   int wakeFd_;  // an eventfd that interrupts acceptLoop
   std::uint16_t port_;
   http::Handler handler_;
+  std::shared_ptr<HangupWatcher> hangups_;  // one for all connections
   std::thread acceptor_;
   std::atomic<bool> stopping_ = false;
 

@@ -48,18 +48,23 @@ std::string cleanName(std::string_view p) {
     }
     segments.push_back(seg);
   }
-  std::string out = rooted ? "/" : "";
+  // Built by appending only: GCC 12 at -O3 warns (-Wrestrict, a false positive of its string
+  // inlining) about assigning or prepending a literal to a std::string.
+  std::string out;
+  if (rooted) out += '/';
   for (std::size_t i = 0; i < segments.size(); ++i) {
     if (i > 0) out += '/';
     out += segments[i];
   }
-  if (out.empty()) out = ".";
+  if (out.empty()) out += '.';
   return out;
 }
 
 std::string cleanPath(std::string_view p) {
   if (p.empty()) return "/";
-  std::string rooted = p.front() == '/' ? std::string(p) : "/" + std::string(p);
+  std::string rooted;
+  if (p.front() != '/') rooted += '/';
+  rooted += p;
   std::string clean = cleanName(rooted);
   if (rooted.back() == '/' && clean != "/") clean += '/';
   return clean;

@@ -34,9 +34,9 @@ export function ProjectHeader() {
             <Show when={project().icon_url}>
               {(url) => <img class="project-header-icon" src={assetUrl(url())} alt="" />}
             </Show>
-            <h1 class="project-name">{project().name}</h1>
+            <h1 class="ph-name">{project().name}</h1>
             <Show when={project().description}>
-              <p class="project-description">{project().description}</p>
+              <p class="ph-description">{project().description}</p>
             </Show>
           </div>
         )}

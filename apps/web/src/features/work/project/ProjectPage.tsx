@@ -45,11 +45,11 @@ function ProjectScreen(props: { projectId: string }) {
           <Show when={wide() && state.project()}>
             {(project) => <ProjectSidebar project={project()} />}
           </Show>
+          <Show when={state.view()} keyed>
+            {(view) => <SidePanel view={view} />}
+          </Show>
         </div>
       </div>
-      <Show when={state.view()} keyed>
-        {(view) => <SidePanel view={view} />}
-      </Show>
       <Show when={state.briefsOpen()}>
         <BriefsWindow />
       </Show>

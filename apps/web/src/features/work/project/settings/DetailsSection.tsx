@@ -53,7 +53,7 @@ export function DetailsSection() {
   }
 
   return (
-    <section class="settings-section" aria-label="Project">
+    <section class="pset-section" aria-label="Project">
       <h3>Project</h3>
       <form class="settings-form" onSubmit={save}>
         <div class="settings-row">

@@ -76,7 +76,7 @@ export function IconSection() {
   }
 
   return (
-    <section class="settings-section" aria-label="Project icon">
+    <section class="pset-section" aria-label="Project icon">
       <h3>Project icon</h3>
       <div class="icon-row">
         <Show

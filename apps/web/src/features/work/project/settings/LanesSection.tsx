@@ -61,7 +61,7 @@ export function LanesSection() {
   }
 
   return (
-    <section class="settings-section" aria-label="Issue lanes">
+    <section class="pset-section" aria-label="Issue lanes">
       <form class="settings-form" onSubmit={save}>
         <h3>Issue lanes</h3>
         <ol class="lane-list">

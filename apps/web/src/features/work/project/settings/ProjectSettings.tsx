@@ -17,11 +17,11 @@ export function ProjectSettings() {
         <LanesSection />
         <ReviewsSummary />
         <BriefsSummary />
-        <section class="settings-section" aria-label="Repositories">
+        <section class="pset-section" aria-label="Repositories">
           <h3>Repositories</h3>
           <ComingSoon what="Linked GitHub repositories" />
         </section>
-        <section class="settings-section" aria-label="Webhooks">
+        <section class="pset-section" aria-label="Webhooks">
           <h3>Webhooks</h3>
           <ComingSoon what="Outbound webhooks" />
         </section>

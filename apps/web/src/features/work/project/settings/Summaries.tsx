@@ -4,7 +4,7 @@ export function ReviewsSummary() {
   const state = useProjectPage();
   const count = () => pendingCount(state);
   return (
-    <section class="settings-section" aria-label="Pending reviews">
+    <section class="pset-section" aria-label="Pending reviews">
       <h3>Pending reviews</h3>
       <button type="button" class="summary-card" onClick={() => state.setView("reviews")}>
         <span class="summary-count">{count()}</span>
@@ -21,7 +21,7 @@ export function BriefsSummary() {
   const state = useProjectPage();
   const count = () => state.briefs.value()?.briefs.length ?? 0;
   return (
-    <section class="settings-section" aria-label="Briefs">
+    <section class="pset-section" aria-label="Briefs">
       <h3>Briefs</h3>
       <button type="button" class="summary-card" onClick={() => state.setBriefsOpen(true)}>
         <span>Visual explanations agents attach to work.</span>

@@ -1,0 +1,76 @@
+// Helpers of the project page journeys.
+import type { Browser, BrowserContext, Locator, Page } from "playwright-core";
+
+export async function newContext(browser: Browser, token?: string): Promise<BrowserContext> {
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 800 },
+    timezoneId: "UTC",
+    locale: "en-US",
+  });
+  if (token) {
+    await context.addInitScript((t) => {
+      localStorage.setItem("tovra.token", t);
+    }, token);
+  }
+  return context;
+}
+
+/** The project as the local store keeps it in the browser's database. */
+export async function storedLocalProject(page: Page, projectId: string) {
+  return page.evaluate(async (id) => {
+    const done = <T>(request: IDBRequest<T>) =>
+      new Promise<T>((ok, fail) => {
+        request.onsuccess = () => ok(request.result);
+        request.onerror = () => fail(request.error);
+      });
+    const db = await done(indexedDB.open("tovra-local"));
+    // biome-ignore lint/suspicious/noExplicitAny: the stored document, read as the store keeps it
+    const doc: any = await done(db.transaction("kv").objectStore("kv").get("doc"));
+    db.close();
+    return doc.projects.find((p: { id: string }) => p.id === id);
+  }, projectId);
+}
+
+export function sidePanel(page: Page): Locator {
+  return page.locator(".side-panel");
+}
+
+export function rail(page: Page): Locator {
+  return page.getByRole("toolbar", { name: "Project views" });
+}
+
+export function lanesForm(page: Page): Locator {
+  return page.getByRole("region", { name: "Issue lanes" });
+}
+
+/** Opens the colour picker of a lane and picks a palette colour. */
+export async function pickLaneColor(page: Page, lane: string, color: string): Promise<void> {
+  const form = lanesForm(page);
+  await form.getByRole("button", { name: `Color for ${lane}` }).click();
+  await form.getByRole("button", { name: color, exact: true }).click();
+}
+
+/** Opens the colour picker of a lane and types a colour of one's own. */
+export async function typeLaneColor(page: Page, lane: string, color: string): Promise<void> {
+  const form = lanesForm(page);
+  await form.getByRole("button", { name: `Color for ${lane}` }).click();
+  await form.getByLabel("Custom color").fill(color);
+  await form.getByLabel("Custom color").press("Enter");
+}
+
+/** The colour a lane's swatch shows, as the page computes it. */
+export async function laneSwatch(page: Page, lane: string): Promise<string> {
+  return lanesForm(page)
+    .getByRole("button", { name: `Color for ${lane}` })
+    .locator(".color-swatch")
+    .evaluate((el) => getComputedStyle(el).backgroundColor);
+}
+
+/** Waits for the lanes form's "Saved" and for the page to settle. */
+export async function saveLanes(page: Page): Promise<void> {
+  const form = lanesForm(page);
+  await form.getByRole("button", { name: "Save", exact: true }).click();
+  await form.getByText("Saved", { exact: true }).waitFor();
+}
+
+export const query = (page: Page) => new URL(page.url()).searchParams;

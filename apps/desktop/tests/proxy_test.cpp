@@ -2,12 +2,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <cstdlib>
 #include <future>
 #include <optional>
 #include <regex>
 #include <thread>
 
+#include "host/serve/listener.h"
 #include "http/url.h"
 #include "proxy.h"
 #include "proxy/client.h"
@@ -509,20 +512,73 @@ TEST(Proxy, FailureBeforeTheHeadAnswers502AndLogsOneLine) {
   EXPECT_EQ(echo.upstream.connections(), 0);
 }
 
-TEST(Proxy, FailureWhileCopyingTheBodyEndsTheAnswerWhereItStands) {
-  Upstream up([](const Received&, Conn& c) {
-    c.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nthe first ten");
-    c.closeAfter();  // ninety bytes short
-  });
-  auto proxy = proxyTo(up.url());
-  testing::Recorder w;
-  ::testing::internal::CaptureStderr();
-  proxy(w, testing::request("GET", "/cut"));
-  std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(w.status(), 200);
-  EXPECT_EQ(w.header("Content-Length"), "100");  // the host sees the answer fall short
-  EXPECT_EQ(w.body(), "the first ten");
-  EXPECT_EQ(log, "");
+// Sends one request (with Connection: close) to 127.0.0.1:port and reads until the server closes
+// the connection or 10 s pass.
+std::string exchangeRaw(std::uint16_t port, std::string_view request) {
+  testing::asio::io_context io;
+  testing::tcp::socket s(io);
+  s.connect({testing::asio::ip::make_address("127.0.0.1"), port});
+  testing::asio::write(s, testing::asio::buffer(request.data(), request.size()));
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{s.native_handle(), POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buf[4096];
+    ssize_t n = ::recv(p.fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    got.append(buf, std::size_t(n));
+  }
+  return got;
+}
+
+// The upstream fails in the middle of the body: the answer ends where it stands and is broken
+// off, so that neither the page nor a client of tovra-serve takes the part for the whole (a
+// chunked answer must not get its final chunk). An answer that arrives whole is not broken off.
+TEST(Proxy, FailureWhileCopyingTheBodyBreaksTheAnswerOff) {
+  struct Case {
+    std::string name, upstream;
+    bool complete;
+    std::string framing;  // a field of tovra-serve's answer on the wire
+    std::string wireEnd;  // how that answer ends
+  };
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const Case cases[] = {
+      {"Content-Length answer ninety bytes short",
+       "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nthe first ten", false,
+       "\r\nContent-Length: 100\r\n", "\r\n\r\nthe first ten"},
+      {"chunked answer without its last chunk", chunked + testing::chunk("the first ten"), false,
+       "\r\nTransfer-Encoding: chunked\r\n", "\r\nd\r\nthe first ten\r\n"},
+      {"chunked answer cut inside a chunk", chunked + "20\r\nthe first ten", false,
+       "\r\nTransfer-Encoding: chunked\r\n", "\r\nd\r\nthe first ten\r\n"},
+      {"whole chunked answer", chunked + testing::chunk("the first ten") + "0\r\n\r\n", true,
+       "\r\nTransfer-Encoding: chunked\r\n", "\r\nd\r\nthe first ten\r\n0\r\n\r\n"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Upstream up([&](const Received&, Conn& c) {
+      c.write(k.upstream);
+      c.closeAfter();
+    });
+    auto proxy = proxyTo(up.url());
+
+    testing::Recorder w;
+    ::testing::internal::CaptureStderr();
+    proxy(w, testing::request("GET", "/cut"));
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(w.status(), 200);
+    EXPECT_EQ(w.body(), "the first ten");
+    EXPECT_EQ(w.aborted(), !k.complete);
+    EXPECT_EQ(log, "");
+
+    auto shell = host::serve::Listener::start(0, proxy);
+    ASSERT_TRUE(shell);
+    std::string got =
+        exchangeRaw((*shell)->port(), "GET /cut HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(got.starts_with("HTTP/1.1 200 OK\r\n")) << got;
+    EXPECT_NE(got.find(k.framing), std::string::npos) << got;
+    EXPECT_TRUE(got.ends_with(k.wireEnd)) << got;
+  }
 }
 
 TEST(Proxy, UpperCaseHttpProxyIsHonoured) {

@@ -382,7 +382,9 @@ void Client::forward(http::ResponseWriter& w, const http::Request& r) {
 
   std::string failure;
   if (x.headSent) {
-    // A failure while copying the body ends the answer where it stands.
+    // A failure while copying the body ends the answer where it stands, marked as broken so
+    // that the page does not take the part for the whole.
+    if (result != CURLE_OK) w.abort();
   } else if (result == CURLE_OK) {
     failure = "malformed HTTP response";
   } else if (x.cancelled()) {

@@ -31,7 +31,8 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   // Forwards r and writes the answer to w. A failure before the answer's head reached w is
-  // answered 502 with an empty body and logged; a failure later ends the answer where it stands.
+  // answered 502 with an empty body and logged; a failure later ends the answer where it stands
+  // and breaks it off (ResponseWriter::abort).
   void forward(http::ResponseWriter& w, const http::Request& r);
 
  private:

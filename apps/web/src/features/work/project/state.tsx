@@ -74,7 +74,8 @@ export function createProjectPageState(projectId: string): ProjectPageState {
   return {
     projectId,
     project,
-    notFound: () => overviewFailed() && !overviewProject() && !fromContext(),
+    // Not while the context's first list is still on its way: it may know the project.
+    notFound: () => overviewFailed() && !overviewProject() && !fromContext() && !projects.loading(),
     async reload() {
       await Promise.all([loadOverview(), projects.refresh()]);
     },

@@ -1,0 +1,176 @@
+// Threads, reactions, pins, forwarding and conversion in offline mode: the local store answers
+// and announces its changes itself; nothing leaves the device.
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { newContext, waitForChat } from "../messaging/support";
+import { launchBrowser, type Shell, startShell } from "../support/harness";
+import { dragEdgeTo, mainChat, reaction, rowIn, send, threadPanel, tool, widthOf } from "./support";
+
+describe("threads, reactions, pins and forwarding in offline mode", () => {
+  let shell: Shell;
+  let browser: Browser;
+  let context: BrowserContext;
+  let page: Page;
+  let kitchen = "";
+  let garden = "";
+  const errors: string[] = [];
+  const requests: string[] = [];
+
+  beforeAll(async () => {
+    [shell, browser] = await Promise.all([startShell(), launchBrowser()]);
+    context = await newContext(browser);
+    page = await context.newPage();
+    page.setDefaultTimeout(15_000);
+    page.on("pageerror", (error) => errors.push(error.message));
+    page.on("request", (r) => {
+      if (new URL(r.url()).pathname.startsWith("/api/")) requests.push(r.url());
+    });
+  });
+  afterAll(async () => {
+    await context?.close();
+    await browser?.close();
+    await shell?.stop();
+  });
+
+  async function newProject(name: string): Promise<string> {
+    await page.goto(`${shell.url}/app`);
+    await page.getByRole("button", { name: "New project" }).click();
+    await page.getByLabel("Project name").fill(name);
+    await page.getByRole("button", { name: "Create", exact: true }).click();
+    await page.waitForURL(/\/app\/p\/[0-9a-f-]{36}$/);
+    await waitForChat(page);
+    return new URL(page.url()).pathname.split("/")[3] ?? "";
+  }
+
+  it("sets up two local projects with a few messages", async () => {
+    await page.goto(shell.url);
+    await page.getByRole("button", { name: "Work offline — this device only" }).click();
+    await page.waitForURL(/\/app$/);
+    garden = await newProject("Garden");
+    kitchen = await newProject("Kitchen");
+    for (const text of ["Plan the menu", "React here", "Pin me", "Fix the oven", "Forward me"]) {
+      await send(mainChat(page), text);
+      await rowIn(mainChat(page), text).waitFor();
+    }
+  });
+
+  it("starts a thread, replies in the panel, and the chip follows the local announcements", async () => {
+    await tool(rowIn(mainChat(page), "Plan the menu"), "Create thread");
+    const dialog = page.getByRole("dialog", { name: "Create thread" });
+    await dialog.getByPlaceholder("Thread title (optional)").fill("Menu");
+    await dialog.getByRole("button", { name: "Create thread" }).click();
+    const panel = threadPanel(page);
+    await panel.getByText("Menu", { exact: true }).waitFor();
+    const chip = rowIn(mainChat(page), "Plan the menu").locator(".thread-chip");
+    await expect.poll(() => chip.textContent()).toBe("Menu· 0 replies");
+
+    await send(panel, "Soup first");
+    await rowIn(panel, "Soup first").waitFor();
+    await expect.poll(() => chip.textContent()).toBe("Menu· 1 reply");
+    await send(panel, "Then bread");
+    await expect.poll(() => chip.textContent()).toBe("Menu· 2 replies");
+    // The parent keeps only its own messages.
+    expect(await rowIn(mainChat(page), "Soup first").count()).toBe(0);
+    await panel.getByRole("button", { name: "Close thread" }).click();
+    await panel.waitFor({ state: "detached" });
+  });
+
+  it("reacts and un-reacts", async () => {
+    const row = rowIn(mainChat(page), "React here");
+    await tool(row, "React with ✅");
+    await expect.poll(() => reaction(row, "✅").textContent()).toBe("✅ 1");
+    expect(await reaction(row, "✅").getAttribute("aria-pressed")).toBe("true");
+    expect(await reaction(row, "✅").getAttribute("title")).toBe("You");
+    await tool(row, "React with 👀");
+    await expect
+      .poll(() => row.locator(".msg-reactions .reaction").allTextContents())
+      .toEqual(["✅ 1", "👀 1"]);
+    await reaction(row, "✅").click();
+    await expect
+      .poll(() => row.locator(".msg-reactions .reaction").allTextContents())
+      .toEqual(["👀 1"]);
+    await tool(row, "React with 👀");
+    await expect.poll(() => row.locator(".msg-reactions").count()).toBe(0);
+  });
+
+  it("pins from the toolbar, jumps from the pinned list, and unpins there", async () => {
+    const row = rowIn(mainChat(page), "Pin me");
+    await tool(row, "Pin message", true);
+    await row.getByText("Pinned", { exact: true }).waitFor();
+    const toggle = page.getByRole("button", { name: "1 pinned" });
+    await toggle.click();
+    const entry = page.getByRole("list", { name: "Pinned messages" }).getByRole("listitem");
+    expect(await entry.textContent()).toBe("YouPin me");
+    await entry.getByText("Pin me").click();
+    await expect.poll(() => row.getAttribute("class")).toContain("msg-highlighted");
+    await entry.hover();
+    await entry.getByRole("button", { name: "Unpin message" }).click();
+    await toggle.waitFor({ state: "detached" });
+    await row.getByText("Pinned", { exact: true }).waitFor({ state: "detached" });
+  });
+
+  it("forwards into the other project, where the copy names its origin", async () => {
+    await tool(rowIn(mainChat(page), "Forward me"), "Forward", true);
+    const dialog = page.getByRole("dialog", { name: "Forward message" });
+    const target = dialog.getByRole("button", { name: /Garden/ });
+    expect(await dialog.getByRole("listitem").count()).toBe(1);
+    await target.click();
+    await target.getByText("Sent").waitFor();
+    await dialog.getByRole("button", { name: "Done" }).click();
+    await dialog.waitFor({ state: "detached" });
+
+    await page.goto(`${shell.url}/app/p/${garden}`);
+    const copy = rowIn(mainChat(page), "Forward me");
+    await copy.waitFor();
+    expect(await copy.locator(".msg-forwarded").textContent()).toContain("Forwarded from You");
+  });
+
+  it("converts a message to an issue and lands on its page", async () => {
+    await page.goto(`${shell.url}/app/p/${kitchen}`);
+    await waitForChat(page);
+    await tool(rowIn(mainChat(page), "Fix the oven"), "Convert to issue");
+    const dialog = page.getByRole("dialog", { name: "Convert to issue" });
+    const title = dialog.getByPlaceholder("Issue title");
+    expect(await title.inputValue()).toBe("Fix the oven");
+    // Local mode links no repositories.
+    expect(await dialog.getByLabel("Also open on GitHub").count()).toBe(0);
+    await dialog.getByRole("button", { name: "Create issue" }).click();
+    await page.waitForURL(new RegExp(`/app/p/${kitchen}/i/[0-9a-f-]{36}$`));
+    await page.getByRole("heading", { name: "Fix the oven" }).waitFor();
+    expect(await page.locator(".issue-key").textContent()).toMatch(/^[A-Z0-9]+-1$/);
+  });
+
+  it("keeps the panel width after a reload; the announcement leads to all threads", async () => {
+    await page.goto(`${shell.url}/app/p/${kitchen}`);
+    await waitForChat(page);
+    const chip = rowIn(mainChat(page), "Plan the menu").locator(".thread-chip");
+    await chip.click();
+    const panel = threadPanel(page);
+    await panel.getByText("2 replies", { exact: true }).waitFor();
+    await dragEdgeTo(page, 800);
+    expect(await widthOf(panel)).toBe(480);
+    await dragEdgeTo(page, 1275);
+    expect(await widthOf(panel)).toBe(260);
+    await dragEdgeTo(page, 800);
+
+    await page.reload();
+    await waitForChat(page);
+    await rowIn(mainChat(page), "Plan the menu").locator(".thread-chip").click();
+    expect(await widthOf(threadPanel(page))).toBe(480);
+
+    // Stored announcements show as one line after a reload.
+    const line = mainChat(page).locator(".thread-event", { hasText: "started a thread:" });
+    expect(await line.textContent()).toContain("Youstarted a thread:Menu·See all threads");
+    await line.getByRole("button", { name: "See all threads" }).click();
+    const list = page.getByRole("dialog", { name: "Threads" });
+    const row = list.getByRole("button", { name: /Menu/ });
+    expect(await row.textContent()).toMatch(
+      /^Menu(just now|\dm ago)2 replies · You: Plan the menu$/,
+    );
+    await list.getByRole("button", { name: "Close" }).click();
+    await list.waitFor({ state: "detached" });
+
+    expect(errors).toEqual([]);
+    expect(requests).toEqual([]);
+  });
+});

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window host itself, driven by tovra-window-probe (the host behind a handler of its own):
 # the window and its title, request parts, Blob/File/FormData bodies from fetch and
-# XMLHttpRequest, streaming, cancellation, status answers, links that leave the app.
+# XMLHttpRequest, streaming, cancellation, status answers, answers broken off, links that leave
+# the app.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 run_in_xvfb "$@"
@@ -72,7 +73,7 @@ const results = new Map(lines.filter(Boolean).map((l) => JSON.parse(l)).map((r) 
 const expected = [
   "binding root object", "origin", "start-up hook ran before the first request", "request parts",
   "malformed escape answers 400", "status, reason and header fields", "handler exception answers 500",
-  "HEAD has no body", "redirect", "fetch: Blob body arrives byte for byte",
+  "HEAD has no body", "a broken-off answer fails in the page", "redirect", "fetch: Blob body arrives byte for byte",
   "fetch: File body with its own Content-Type", "fetch: FormData with a file",
   "fetch: Request object with FormData body", "fetch: 8 MB file", "XMLHttpRequest: Blob body",
   "XMLHttpRequest: FormData with a file", "XMLHttpRequest: synchronous, FormData with a file",

@@ -120,6 +120,14 @@ void handle(http::ResponseWriter& w, const http::Request& r) {
     return http::error(w, "status " + std::to_string(code), code);
   }
   if (path == "/throw") throw std::runtime_error("handler failed");
+  if (path == "/broken") {  // an answer broken off after its first part (unless ?whole=1)
+    w.header().set("Content-Type", "text/plain");
+    w.write("part");
+    w.flush();
+    if (!query.has("whole")) w.abort();
+    w.write(" and the rest");
+    return;
+  }
   if (path == "/redirect") {
     w.header().set("Location", "/landing.txt?from=redirected");
     w.writeHeader(302);

@@ -3,9 +3,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,10 @@ void onMainThread(std::function<void()> fn);
 
 // Answers one request of the web view through handler (scheme callback, main thread).
 void serveSchemeRequest(WebKitURISchemeRequest* request, const http::Handler& handler);
+
+// Wraps base (an answer's body) so that its end is reported as an error when brokenOff is set by
+// then, and as a clean end otherwise; the bytes pass unchanged (breakable_body.cpp).
+GInputStream* breakableBody(GInputStream* base, std::shared_ptr<const std::atomic<bool>> brokenOff);
 
 // The Location of a redirect (3xx) answered for uri, once; empty when there was none. Main thread.
 std::string takeRedirect(const std::string& uri);

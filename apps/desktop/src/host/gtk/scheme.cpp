@@ -5,7 +5,8 @@
 // whose other end the worker writes as the handler writes, so long answers (an event stream)
 // reach the page piece by piece. When WebKit lets go of the stream (the page abandoned the
 // request) our end hangs up: a watch on the main loop, and any later write, fire the request's
-// cancellation.
+// cancellation. An answer the handler breaks off ends with an error instead of a clean end of
+// stream, so the page sees a failed load rather than a complete one.
 #include <gio/gunixinputstream.h>
 #include <glib-unix.h>
 #include <sys/socket.h>
@@ -51,6 +52,8 @@ struct Exchange {
   guint hangupWatch = 0;
   std::shared_ptr<http::CancelSignal> cancel;
   std::atomic<bool> handlerDone{false};
+  // Set by the worker before it ends the stream; read by the body stream on the main thread.
+  std::shared_ptr<std::atomic<bool>> brokenOff = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Locations of redirects recently answered, by request URI, for page loads to follow (see
@@ -82,8 +85,10 @@ gboolean onHangup(gint, GIOCondition, gpointer data) {
 
 // Main thread: hands WebKit the status, the header fields and the stream the body arrives on.
 void respond(const std::shared_ptr<Exchange>& ex, int status, const http::Headers& fields) {
-  GInputStream* body = g_unix_input_stream_new(ex->in, TRUE);
+  GInputStream* socket = g_unix_input_stream_new(ex->in, TRUE);
   ex->in = -1;
+  GInputStream* body = breakableBody(socket, ex->brokenOff);
+  g_object_unref(socket);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, -1);
   g_object_unref(body);
 
@@ -138,7 +143,7 @@ class StreamWriter final : public http::ResponseWriter {
   bool write(std::string_view bytes) override {
     if (!started_) writeHeader(200);
     if (gone_ || ex_->cancel->cancelled()) return false;
-    if (headOnly_) return true;
+    if (headOnly_ || brokenOff_) return true;
     while (!bytes.empty()) {
       ssize_t n = ::send(ex_->out, bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
@@ -157,11 +162,16 @@ class StreamWriter final : public http::ResponseWriter {
     if (!started_) writeHeader(200);
   }
 
+  // Later writes are dropped; the stream ends as broken.
+  void abort() override { brokenOff_ = true; }
+
   bool started() const { return started_; }
 
-  // Ends the body: WebKit reads what is left, then the end of the stream.
+  // Ends the body: WebKit reads what is left, then the end of the stream (or, for an answer
+  // broken off, an error).
   void finish() {
     if (!started_) writeHeader(200);
+    if (brokenOff_) ex_->brokenOff->store(true);
     ::shutdown(ex_->out, SHUT_WR);
   }
 
@@ -171,6 +181,7 @@ class StreamWriter final : public http::ResponseWriter {
   http::Headers header_, trailer_;
   bool started_ = false;
   bool gone_ = false;
+  bool brokenOff_ = false;
 };
 
 void work(std::shared_ptr<Exchange> ex, http::Handler handler, http::Request request) {

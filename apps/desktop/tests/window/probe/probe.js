@@ -191,6 +191,29 @@ async function main() {
     expect((await r.arrayBuffer()).byteLength === 0, "body");
   });
 
+  // A whole answer ends cleanly; one the handler breaks off ends with an error, after the part
+  // that was sent.
+  await check("a broken-off answer fails in the page", async () => {
+    const whole = await (await fetch("/broken?whole=1")).text();
+    expect(whole === "part and the rest", `whole answer ${JSON.stringify(whole)}`);
+    const r = await fetch("/broken");
+    expect(r.ok, `status ${r.status}`);
+    const reader = r.body.getReader();
+    const decoder = new TextDecoder();
+    let got = "";
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        got += decoder.decode(value, { stream: true });
+      }
+    } catch (e) {
+      expect(got === "" || got === "part", `before the error: ${JSON.stringify(got)}`);
+      return `${e.name} after ${JSON.stringify(got)}`;
+    }
+    throw new Error(`ended cleanly after ${JSON.stringify(got)}`);
+  });
+
   await check("redirect", async () => {
     const r = await fetch("/redirect");
     return `status ${r.status} redirected=${r.redirected} url=${r.url} body=${JSON.stringify((await r.text()).slice(0, 20))}`;

@@ -28,8 +28,11 @@ export function createFeedback() {
       setSaved(false);
       setError(text);
     },
+    /** A new attempt: neither the last error nor the last "Saved" stays. */
     clear() {
+      clearTimeout(timer);
       setError("");
+      setSaved(false);
     },
     succeed() {
       setError("");

@@ -374,9 +374,6 @@ export function ConversationView(props: ConversationViewProps) {
 
   // Threads, reactions, pins, forwarding and conversion.
   const actions = createMessageActions({
-    get conversationId() {
-      return props.conversationId;
-    },
     get projectId() {
       return props.projectId;
     },

@@ -10,7 +10,6 @@ import { ForwardDialog } from "./ForwardDialog";
 import { ThreadsList } from "./ThreadsList";
 
 export interface ActionHost {
-  readonly conversationId: string;
   readonly projectId: string;
   /** Opens a thread in the panel; without it the view has no thread features. */
   readonly onOpenThread?: (thread: ThreadSummary) => void;

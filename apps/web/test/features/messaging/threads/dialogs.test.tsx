@@ -232,6 +232,17 @@ describe("converting to an issue", () => {
     expect(screen.getByRole("alert").textContent).toBe(PUSH_FAILED_TEXT);
   });
 
+  it("lands on an issue page that says so when the issue cannot be loaded", async () => {
+    open("Something broke");
+    await field();
+    mocks.api.getIssue.mockReset();
+    mocks.api.getIssue.mockRejectedValue(new ApiClientError(404, "not found"));
+    mocks.api.createIssueFromMessage.mockResolvedValueOnce({ id: "gone" });
+    fireEvent.click(screen.getByRole("button", { name: "Create issue" }));
+    await screen.findByText("Could not load issue");
+    expect(window.location.pathname).toBe("/app/p/p1/i/gone");
+  });
+
   it("offers no GitHub choice when the repositories cannot be listed", async () => {
     open("Crash on start", new Error("down"));
     await field();
@@ -245,7 +256,6 @@ describe("copy buttons", () => {
   function mountToolbar() {
     window.history.replaceState(null, "", "/app/p/p1");
     const actions = createMessageActions({
-      conversationId: "c1",
       projectId: "p1",
       replace: () => {},
       setReactions: () => {},

@@ -5,6 +5,7 @@ import { RepoPicker } from "../../ui/RepoPicker";
 import { api } from "../api/facade";
 import { errorText, FormError } from "../auth/AuthFrame";
 import { useSession } from "../auth/session-context";
+import { isLocal } from "../session";
 import {
   normaliseKeyInput,
   PROJECT_KEY_MAX,
@@ -13,7 +14,13 @@ import {
 } from "./projectKey";
 import { useProjects } from "./projects-context";
 
-type RepoState = { kind: "loading" } | { kind: "none" } | { kind: "repos"; repos: RepoLink[] };
+// "device": local mode, where no source-hosting integration exists, so no repository line is shown
+// (the empty list local mode answers would otherwise read as "GitHub connected").
+type RepoState =
+  | { kind: "loading" }
+  | { kind: "device" }
+  | { kind: "none" }
+  | { kind: "repos"; repos: RepoLink[] };
 
 export function NewProjectForm(props: { onClose: () => void }) {
   const session = useSession();
@@ -34,6 +41,10 @@ export function NewProjectForm(props: { onClose: () => void }) {
 
   onMount(() => {
     nameInput?.focus();
+    if (isLocal()) {
+      setRepoState({ kind: "device" });
+      return;
+    }
     const workspace = session.workspaces()[0];
     if (!workspace) {
       setRepoState({ kind: "none" });
@@ -59,6 +70,10 @@ export function NewProjectForm(props: { onClose: () => void }) {
   async function submit(event: SubmitEvent) {
     event.preventDefault();
     if (pending()) return;
+    if (isLocal()) {
+      setRepoState({ kind: "device" });
+      return;
+    }
     const workspace = session.workspaces()[0];
     if (!workspace) {
       setError("No workspace available");

@@ -4,7 +4,7 @@ import { ApiClientError } from "../../../src/core/api/error";
 import { SessionProvider } from "../../../src/core/auth/session-context";
 import { initPrefs } from "../../../src/core/prefs";
 import { AppRoutes } from "../../../src/core/routes";
-import { writeConnections } from "../../../src/core/session";
+import { disconnect, enterLocal, writeConnections } from "../../../src/core/session";
 import { navOpen } from "../../../src/core/shell/nav";
 import { OtherConnections } from "../../../src/core/shell/OtherConnections";
 import { groupProjects } from "../../../src/core/shell/Sidebar";
@@ -303,6 +303,19 @@ describe("new-project form", () => {
     expect(
       await screen.findByText(/GitHub connected — install the app on repositories from/),
     ).toBeTruthy();
+  });
+
+  it("shows no repository line on this device, where there is no source hosting", async () => {
+    mocks.api.listAvailableRepos.mockResolvedValue({ repos: [] });
+    enterLocal();
+    try {
+      await openForm();
+      await screen.findByLabelText("Project name");
+      expect(screen.queryByText(/GitHub/)).toBeNull();
+      expect(mocks.api.listAvailableRepos).not.toHaveBeenCalled();
+    } finally {
+      disconnect();
+    }
   });
 
   it("fills name, key and description from a picked repository and links it after creating", async () => {

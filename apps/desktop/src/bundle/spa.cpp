@@ -32,8 +32,7 @@ http::Handler spaHandler(std::shared_ptr<const WebFS> fs) {
     }
     // Every other path is a route of the web client: serve its entry page.
     http::Request index = r;
-    index.url.path = "/";
-    index.url.rawPath = "/";
+    index.url = {.path = "/", .rawPath = "/", .rawQuery = r.url.rawQuery};
     serveFiles(*fs, kRoot, w, index);
   };
 }

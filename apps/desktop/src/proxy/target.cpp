@@ -59,7 +59,10 @@ std::string outgoingURL(const Target& target, const http::Url& url) {
   if (!target.rawQuery.empty())
     query = query.empty() ? target.rawQuery : target.rawQuery + "&" + query;
   std::string out = target.scheme + "://" + target.authority + wireSafe(path);
-  if (!query.empty()) out += "?" + wireSafe(query);
+  if (!query.empty()) {
+    out += '?';
+    out += wireSafe(query);
+  }
   return out;
 }
 

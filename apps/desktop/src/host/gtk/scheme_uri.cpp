@@ -24,7 +24,7 @@ std::expected<SchemeURI, std::string> splitSchemeURI(std::string_view uri) {
   out.host = std::string(rest.substr(0, authorityEnd));
   std::string target =
       authorityEnd == std::string_view::npos ? "/" : std::string(rest.substr(authorityEnd));
-  if (target.front() == '?') target.insert(0, "/");
+  if (target.front() == '?') target.insert(target.begin(), '/');
 
   auto url = http::parseTarget(target);
   if (!url) return std::unexpected(url.error());

@@ -119,7 +119,13 @@ void handle(http::ResponseWriter& w, const http::Request& r) {
     w.header().set("X-Probe", "yes");
     return http::error(w, "status " + std::to_string(code), code);
   }
-  if (path == "/throw") throw std::runtime_error("handler failed");
+  if (path == "/throw") {  // with ?midway=1 after the first part of the answer was sent
+    if (query.has("midway")) {
+      w.write("part");
+      w.flush();
+    }
+    throw std::runtime_error("handler failed");
+  }
   if (path == "/broken") {  // an answer broken off after its first part (unless ?whole=1)
     w.header().set("Content-Type", "text/plain");
     w.write("part");

@@ -190,7 +190,11 @@ void work(std::shared_ptr<Exchange> ex, http::Handler handler, http::Request req
     try {
       handler(w, request);
     } catch (...) {
-      if (!w.started()) http::error(w, "internal server error", 500);
+      if (w.started()) {
+        w.abort();  // what was sent is not the whole answer
+      } else {
+        http::error(w, "internal server error", 500);
+      }
     }
     ex->handlerDone = true;
     w.finish();

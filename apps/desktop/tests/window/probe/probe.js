@@ -191,27 +191,33 @@ async function main() {
     expect((await r.arrayBuffer()).byteLength === 0, "body");
   });
 
-  // A whole answer ends cleanly; one the handler breaks off ends with an error, after the part
-  // that was sent.
+  // A whole answer ends cleanly; one the handler breaks off, or fails in the middle of, ends
+  // with an error after (at most) the part that was sent.
   await check("a broken-off answer fails in the page", async () => {
     const whole = await (await fetch("/broken?whole=1")).text();
     expect(whole === "part and the rest", `whole answer ${JSON.stringify(whole)}`);
-    const r = await fetch("/broken");
-    expect(r.ok, `status ${r.status}`);
-    const reader = r.body.getReader();
-    const decoder = new TextDecoder();
-    let got = "";
-    try {
-      for (;;) {
-        const { done, value } = await reader.read();
-        if (done) break;
-        got += decoder.decode(value, { stream: true });
+    const outcomes = [];
+    for (const url of ["/broken", "/throw?midway=1"]) {
+      const r = await fetch(url);
+      expect(r.ok, `${url}: status ${r.status}`);
+      const reader = r.body.getReader();
+      const decoder = new TextDecoder();
+      let got = "";
+      let failed = null;
+      try {
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) break;
+          got += decoder.decode(value, { stream: true });
+        }
+      } catch (e) {
+        failed = e;
       }
-    } catch (e) {
-      expect(got === "" || got === "part", `before the error: ${JSON.stringify(got)}`);
-      return `${e.name} after ${JSON.stringify(got)}`;
+      expect(failed, `${url}: ended cleanly after ${JSON.stringify(got)}`);
+      expect(got === "" || got === "part", `${url}: before the error ${JSON.stringify(got)}`);
+      outcomes.push(`${url}: ${failed.name} after ${JSON.stringify(got)}`);
     }
-    throw new Error(`ended cleanly after ${JSON.stringify(got)}`);
+    return outcomes.join("; ");
   });
 
   await check("redirect", async () => {

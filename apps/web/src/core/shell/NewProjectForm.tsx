@@ -70,10 +70,6 @@ export function NewProjectForm(props: { onClose: () => void }) {
   async function submit(event: SubmitEvent) {
     event.preventDefault();
     if (pending()) return;
-    if (isLocal()) {
-      setRepoState({ kind: "device" });
-      return;
-    }
     const workspace = session.workspaces()[0];
     if (!workspace) {
       setError("No workspace available");

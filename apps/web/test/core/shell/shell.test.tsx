@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, within } from "@solidjs/testing-library";
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiClientError } from "../../../src/core/api/error";
 import { SessionProvider } from "../../../src/core/auth/session-context";
@@ -309,10 +309,15 @@ describe("new-project form", () => {
     mocks.api.listAvailableRepos.mockResolvedValue({ repos: [] });
     enterLocal();
     try {
-      await openForm();
-      await screen.findByLabelText("Project name");
+      mocks.api.createProject.mockImplementation(async (input) =>
+        project("n3", "w1", input.name, input),
+      );
+      const f = await openForm();
       expect(screen.queryByText(/GitHub/)).toBeNull();
       expect(mocks.api.listAvailableRepos).not.toHaveBeenCalled();
+      fireEvent.input(f.name, { target: { value: "Kitchen" } });
+      fireEvent.submit(f.name.form as HTMLFormElement);
+      await waitFor(() => expect(mocks.api.createProject).toHaveBeenCalledTimes(1));
     } finally {
       disconnect();
     }

@@ -63,6 +63,8 @@ describe("threads, reactions, pins and forwarding in offline mode", () => {
     await panel.getByText("Menu", { exact: true }).waitFor();
     const chip = rowIn(mainChat(page), "Plan the menu").locator(".thread-chip");
     await expect.poll(() => chip.textContent()).toBe("Menu· 0 replies");
+    // The announcement line shows at once, without a reload.
+    await mainChat(page).locator(".thread-event", { hasText: "started a thread:" }).waitFor();
 
     await send(panel, "Soup first");
     await rowIn(panel, "Soup first").waitFor();

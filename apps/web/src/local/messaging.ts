@@ -277,7 +277,7 @@ export function messagingOperations(ctx: LocalContext) {
         issue_id: null,
         created_at: now,
       });
-      d.messages.push({
+      const announcement: Message = {
         id: ctx.newId(),
         conversation_id: parentConversation.id,
         author: localAuthor(store),
@@ -292,9 +292,17 @@ export function messagingOperations(ctx: LocalContext) {
         edited_at: null,
         agent_read: false,
         forwarded: null,
-      });
+      };
+      d.messages.push(announcement);
       store.save();
       const view = threadView(d, thread);
+      // The announcement is announced too, so an open view shows the thread line at once, as it
+      // does against a server.
+      ctx.emit({
+        type: "message.created",
+        project_id: parentConversation.project_id,
+        data: { conversation_id: parentConversation.id, message: announcement },
+      });
       ctx.emit({
         type: "thread.created",
         project_id: parentConversation.project_id,

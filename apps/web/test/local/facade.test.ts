@@ -66,8 +66,9 @@ describe("the local API through the facade", () => {
     });
     try {
       const { thread } = await api.createThread(message.id, "Plan");
-      expect(countWhenSeen).toBe(1);
-      expect(seen).toEqual([
+      expect(countWhenSeen).toBe(2);
+      expect(seen.map((e) => e.type)).toEqual(["message.created", "thread.created"]);
+      expect(seen.slice(1)).toEqual([
         {
           type: "thread.created",
           project_id: project.id,

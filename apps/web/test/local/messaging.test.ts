@@ -203,8 +203,13 @@ describe("threads", () => {
       project_id: project.id,
       issue_id: null,
     });
-    expect(events.map((e) => e.type)).toEqual(["thread.created"]);
+    expect(events.map((e) => e.type)).toEqual(["message.created", "thread.created"]);
     expect(events[0]).toEqual({
+      type: "message.created",
+      project_id: project.id,
+      data: { conversation_id: chat.id, message: announcements[0] },
+    });
+    expect(events[1]).toEqual({
       type: "thread.created",
       project_id: project.id,
       data: { conversation_id: chat.id, parent_message_id: parent.id, thread: first.thread },

@@ -1,5 +1,4 @@
 // Pages that later features fill in. Each has its heading so navigation can be followed.
-import { useParams } from "@solidjs/router";
 import type { JSX } from "solid-js";
 import { AppearanceSection } from "../settings/appearance";
 
@@ -18,11 +17,6 @@ export function InboxPage() {
 
 export function BoardPage() {
   return <Placeholder title="Board" />;
-}
-
-export function IssuePage() {
-  const params = useParams<{ issueId: string }>();
-  return <Placeholder title="Issue">{<p class="mono">{params.issueId}</p>}</Placeholder>;
 }
 
 export function ProfilePage() {

@@ -41,7 +41,7 @@ import {
   replaceMessage,
 } from "./list";
 import { MessageRow, type RowContext } from "./MessageRow";
-import { loadNameColors } from "./name-colors";
+import { colorOf, loadNameColors } from "./name-colors";
 import { clearErrorText, deleteErrorText, tapTogglesToolbar } from "./rules";
 import { TagFilterBar } from "./TagFilterBar";
 import { refreshUnread } from "./unread";
@@ -476,6 +476,7 @@ export function ConversationView(props: ConversationViewProps) {
       return replyTo();
     },
     onReplyCancel: () => setReplyTo(null),
+    colorOf,
     onSent,
     onRead: markRead,
     onClearCommand(fresh) {

@@ -2,6 +2,8 @@
 // to read the project's todos where that mode keeps them.
 import { randomUUID } from "node:crypto";
 import type { Browser, BrowserContext, Page } from "playwright-core";
+import { waitForChat } from "../messaging/support";
+import { newContext } from "../support/accounts";
 import { type Running, type Shell, startDevserver, startShell } from "../support/harness";
 
 export interface ChatEnv {
@@ -18,17 +20,9 @@ export interface ChatEnv {
 
 const TOKEN = "composer-journey-token";
 
-async function newContext(browser: Browser): Promise<BrowserContext> {
-  return browser.newContext({
-    viewport: { width: 1280, height: 800 },
-    timezoneId: "UTC",
-    locale: "en-US",
-  });
-}
-
 export async function waitForComposer(page: Page): Promise<void> {
   await page.getByRole("textbox", { name: "Message", exact: true }).waitFor();
-  await page.locator(".conversation-scroll .msg-row, .conversation-state").first().waitFor();
+  await waitForChat(page);
 }
 
 /** The stand-in server with one person, one project and its issue WEB-1, behind tovra-serve. */
@@ -71,9 +65,8 @@ export async function serverEnv(): Promise<ChatEnv> {
     projectId,
     issueId: issue.id,
     async openChat(browser) {
-      const context = await newContext(browser);
+      const context = await newContext(browser, TOKEN);
       contexts.push(context);
-      await context.addInitScript((t) => localStorage.setItem("tovra.token", t), TOKEN);
       const page = await context.newPage();
       await page.goto(`${shell.url}/app/p/${projectId}`);
       await waitForComposer(page);

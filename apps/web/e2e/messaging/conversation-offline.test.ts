@@ -4,9 +4,9 @@
 import { randomUUID } from "node:crypto";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { newContext } from "../support/accounts";
 import { launchBrowser, type Shell, startShell } from "../support/harness";
 import {
-  newContext,
   numbered,
   rowWith,
   scrollGap,

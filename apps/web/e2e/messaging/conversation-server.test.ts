@@ -4,6 +4,7 @@
 import { randomUUID } from "node:crypto";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { acmeTeam, newContext } from "../support/accounts";
 import {
   launchBrowser,
   type Running,
@@ -13,7 +14,6 @@ import {
 } from "../support/harness";
 import {
   messageId,
-  newContext,
   numbered,
   rowWith,
   scrollGap,
@@ -32,20 +32,7 @@ const ids = bodies.map(() => randomUUID());
 const times = spacedTimes(160);
 
 const seed = {
-  users: [
-    { name: "Ada Lovelace", email: "ada@example.com", password: "secret-ada", token: ADA },
-    { name: "Bob Stone", email: "bob@example.com", password: "secret-bob", token: BOB },
-  ],
-  workspaces: [
-    {
-      name: "Acme",
-      slug: "acme",
-      members: [
-        { email: "ada@example.com", role: "owner" },
-        { email: "bob@example.com", role: "member" },
-      ],
-    },
-  ],
+  ...acmeTeam({ ada: ADA, bob: BOB }),
   projects: [
     {
       id: TEAM,

@@ -1,6 +1,6 @@
-// Helpers shared by the conversation journeys: message fixtures, signing a browser context in with
-// a token, seeding the local document, and reading the list's geometry.
-import type { BrowserContext, Locator, Page } from "playwright-core";
+// Helpers shared by the conversation journeys: message fixtures, seeding the local document, and
+// reading the list's geometry.
+import type { Locator, Page } from "playwright-core";
 
 export const DAY_MS = 24 * 60 * 60 * 1000;
 
@@ -24,23 +24,6 @@ export function numbered(count: number): string[] {
 export function spacedTimes(count: number): string[] {
   const start = todayStart() - 5 * DAY_MS;
   return Array.from({ length: count }, (_, i) => new Date(start + i * 6 * 60_000).toISOString());
-}
-
-export async function newContext(
-  browser: import("playwright-core").Browser,
-  token?: string,
-): Promise<BrowserContext> {
-  const context = await browser.newContext({
-    viewport: { width: 1280, height: 800 },
-    timezoneId: "UTC",
-    locale: "en-US",
-  });
-  if (token) {
-    await context.addInitScript((t) => {
-      localStorage.setItem("tovra.token", t);
-    }, token);
-  }
-  return context;
 }
 
 /** The row of the message whose body is `body` (not a row that only quotes it). */

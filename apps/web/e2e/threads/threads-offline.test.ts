@@ -2,7 +2,8 @@
 // and announces its changes itself; nothing leaves the device.
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { newContext, waitForChat } from "../messaging/support";
+import { waitForChat } from "../messaging/support";
+import { newContext } from "../support/accounts";
 import { launchBrowser, type Shell, startShell } from "../support/harness";
 import { dragEdgeTo, mainChat, reaction, rowIn, send, threadPanel, tool, widthOf } from "./support";
 

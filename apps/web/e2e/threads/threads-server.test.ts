@@ -4,7 +4,8 @@
 import { randomUUID } from "node:crypto";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { newContext, spacedTimes, todayAt, waitForChat } from "../messaging/support";
+import { spacedTimes, todayAt, waitForChat } from "../messaging/support";
+import { acmeTeam, newContext } from "../support/accounts";
 import {
   launchBrowser,
   type Running,
@@ -23,20 +24,7 @@ const times = spacedTimes(120);
 const historyIds = times.map(() => randomUUID());
 
 const seed = {
-  users: [
-    { name: "Ada Lovelace", email: "ada@example.com", password: "secret-ada", token: ADA },
-    { name: "Bob Stone", email: "bob@example.com", password: "secret-bob", token: BOB },
-  ],
-  workspaces: [
-    {
-      name: "Acme",
-      slug: "acme",
-      members: [
-        { email: "ada@example.com", role: "owner" },
-        { email: "bob@example.com", role: "member" },
-      ],
-    },
-  ],
+  ...acmeTeam({ ada: ADA, bob: BOB }),
   projects: [
     {
       id: TEAM,

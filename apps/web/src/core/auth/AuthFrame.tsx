@@ -27,6 +27,43 @@ export function AuthFrame(props: { title: string; footer?: JSX.Element; children
   );
 }
 
+/** A labelled input of a sign-in form, showing `value` and reporting each edit. */
+export function AuthField(props: {
+  label: string;
+  type: "email" | "password" | "text" | "url";
+  name: string;
+  autocomplete?: string;
+  placeholder?: string;
+  required?: boolean;
+  value: string;
+  onInput: (value: string) => void;
+}) {
+  return (
+    <label class="field">
+      {props.label}
+      <input
+        class="input"
+        type={props.type}
+        name={props.name}
+        autocomplete={props.autocomplete}
+        placeholder={props.placeholder}
+        required={props.required}
+        value={props.value}
+        onInput={(e) => props.onInput(e.currentTarget.value)}
+      />
+    </label>
+  );
+}
+
+/** The form's submit button; it reads `busyLabel` and stays disabled while `pending`. */
+export function SubmitButton(props: { pending: boolean; label: string; busyLabel: string }) {
+  return (
+    <button type="submit" class="btn btn-primary btn-block" disabled={props.pending}>
+      {props.pending ? props.busyLabel : props.label}
+    </button>
+  );
+}
+
 /** The error line under a form; empty text shows nothing. */
 export function FormError(props: { text: string }) {
   return (

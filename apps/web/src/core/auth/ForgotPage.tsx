@@ -1,7 +1,7 @@
 import { A } from "@solidjs/router";
 import { createSignal, Show } from "solid-js";
 import { api } from "../api/facade";
-import { AuthFrame } from "./AuthFrame";
+import { AuthField, AuthFrame, SubmitButton } from "./AuthFrame";
 
 export function ForgotPage() {
   const [email, setEmail] = createSignal("");
@@ -40,21 +40,16 @@ export function ForgotPage() {
         }
       >
         <form onSubmit={submit}>
-          <label class="field">
-            Email
-            <input
-              class="input"
-              type="email"
-              name="email"
-              autocomplete="email"
-              required
-              value={email()}
-              onInput={(e) => setEmail(e.currentTarget.value)}
-            />
-          </label>
-          <button type="submit" class="btn btn-primary btn-block" disabled={pending()}>
-            {pending() ? "Sending..." : "Send reset link"}
-          </button>
+          <AuthField
+            label="Email"
+            type="email"
+            name="email"
+            autocomplete="email"
+            required
+            value={email()}
+            onInput={setEmail}
+          />
+          <SubmitButton pending={pending()} label="Send reset link" busyLabel="Sending..." />
         </form>
       </Show>
     </AuthFrame>

@@ -3,7 +3,7 @@ import { createSignal, onMount, Show } from "solid-js";
 import { Spinner } from "../../ui/Spinner";
 import { isApiClientError } from "../api/error";
 import * as record from "../session";
-import { AuthFrame, errorText, FormError } from "./AuthFrame";
+import { AuthField, AuthFrame, errorText, FormError, SubmitButton } from "./AuthFrame";
 import { createBrowserSignIn } from "./browser-sign-in";
 import { clientFor } from "./server-client";
 import { useSession } from "./session-context";
@@ -72,42 +72,33 @@ export function LoginPage() {
       }
     >
       <form onSubmit={submit}>
-        <label class="field">
-          Email
-          <input
-            class="input"
-            type="email"
-            name="email"
-            autocomplete="email"
-            required
-            value={email()}
-            onInput={(e) => setEmail(e.currentTarget.value)}
-          />
-        </label>
-        <label class="field">
-          Password
-          <input
-            class="input"
-            type="password"
-            name="password"
-            autocomplete="current-password"
-            required
-            value={password()}
-            onInput={(e) => setPassword(e.currentTarget.value)}
-          />
-        </label>
+        <AuthField
+          label="Email"
+          type="email"
+          name="email"
+          autocomplete="email"
+          required
+          value={email()}
+          onInput={setEmail}
+        />
+        <AuthField
+          label="Password"
+          type="password"
+          name="password"
+          autocomplete="current-password"
+          required
+          value={password()}
+          onInput={setPassword}
+        />
         <Show when={showServer()}>
-          <label class="field">
-            Server URL
-            <input
-              class="input"
-              type="url"
-              name="server_url"
-              placeholder={SERVER_URL_PLACEHOLDER}
-              value={server()}
-              onInput={(e) => setServer(e.currentTarget.value)}
-            />
-          </label>
+          <AuthField
+            label="Server URL"
+            type="url"
+            name="server_url"
+            placeholder={SERVER_URL_PLACEHOLDER}
+            value={server()}
+            onInput={setServer}
+          />
         </Show>
         <div class="auth-row">
           <Show when={offersChoices()} fallback={<span />}>
@@ -118,9 +109,7 @@ export function LoginPage() {
           <A href="/forgot">Forgot password?</A>
         </div>
         <FormError text={error()} />
-        <button type="submit" class="btn btn-primary btn-block" disabled={pending()}>
-          {pending() ? "Signing in..." : "Sign in"}
-        </button>
+        <SubmitButton pending={pending()} label="Sign in" busyLabel="Signing in..." />
       </form>
       <Show when={desktop}>
         <hr class="auth-rule" />

@@ -2,7 +2,7 @@ import { A, useSearchParams } from "@solidjs/router";
 import { createSignal, Match, Switch } from "solid-js";
 import { isApiClientError } from "../api/error";
 import { api } from "../api/facade";
-import { AuthFrame, errorText, FormError } from "./AuthFrame";
+import { AuthField, AuthFrame, errorText, FormError, SubmitButton } from "./AuthFrame";
 
 export function ResetPage() {
   const [params] = useSearchParams();
@@ -54,34 +54,26 @@ export function ResetPage() {
         </Match>
         <Match when={token()}>
           <form onSubmit={submit}>
-            <label class="field">
-              New password
-              <input
-                class="input"
-                type="password"
-                name="password"
-                autocomplete="new-password"
-                required
-                value={password()}
-                onInput={(e) => setPassword(e.currentTarget.value)}
-              />
-            </label>
-            <label class="field">
-              Confirm password
-              <input
-                class="input"
-                type="password"
-                name="confirm"
-                autocomplete="new-password"
-                required
-                value={confirm()}
-                onInput={(e) => setConfirm(e.currentTarget.value)}
-              />
-            </label>
+            <AuthField
+              label="New password"
+              type="password"
+              name="password"
+              autocomplete="new-password"
+              required
+              value={password()}
+              onInput={setPassword}
+            />
+            <AuthField
+              label="Confirm password"
+              type="password"
+              name="confirm"
+              autocomplete="new-password"
+              required
+              value={confirm()}
+              onInput={setConfirm}
+            />
             <FormError text={error()} />
-            <button type="submit" class="btn btn-primary btn-block" disabled={pending()}>
-              {pending() ? "Updating..." : "Update password"}
-            </button>
+            <SubmitButton pending={pending()} label="Update password" busyLabel="Updating..." />
           </form>
         </Match>
       </Switch>

@@ -6,7 +6,7 @@ import { api } from "../../../core/api/facade";
 import type { Message, RepoLink } from "../../../local/records";
 import type { IssuePageArrival } from "../../work/issues/IssuePage";
 import { messageOr } from "../conversation/rules";
-import { Modal } from "./Modal";
+import { Modal, ModalFormFoot } from "./Modal";
 import { ISSUE_TITLE_MAX, proposedIssueTitle } from "./wording";
 
 export const PUSH_FAILED_TEXT = "Issue created — pushing it to GitHub failed";
@@ -116,19 +116,13 @@ export function ConvertDialog(props: { message: Message; projectId: string; onCl
             </select>
           </Show>
         </Show>
-        <Show when={error()}>
-          <p class="form-error" role="alert">
-            {error()}
-          </p>
-        </Show>
-        <div class="confirm-buttons">
-          <button type="button" class="btn" disabled={pending()} onClick={() => props.onClose()}>
-            Cancel
-          </button>
-          <button type="submit" class="btn btn-primary" disabled={pending()}>
-            {pending() ? "Creating..." : "Create issue"}
-          </button>
-        </div>
+        <ModalFormFoot
+          error={error()}
+          pending={pending()}
+          submitLabel="Create issue"
+          pendingLabel="Creating..."
+          onCancel={() => props.onClose()}
+        />
       </form>
     </Modal>
   );

@@ -52,3 +52,30 @@ export function Modal(props: {
     </Dialog.Root>
   );
 }
+
+/** The foot of a dialog's form: its error, "Cancel", and the submit button, both held while pending. */
+export function ModalFormFoot(props: {
+  error?: string;
+  pending: boolean;
+  submitLabel: string;
+  pendingLabel: string;
+  onCancel(): void;
+}) {
+  return (
+    <>
+      <Show when={props.error}>
+        <p class="form-error" role="alert">
+          {props.error}
+        </p>
+      </Show>
+      <div class="confirm-buttons">
+        <button type="button" class="btn" disabled={props.pending} onClick={() => props.onCancel()}>
+          Cancel
+        </button>
+        <button type="submit" class="btn btn-primary" disabled={props.pending}>
+          {props.pending ? props.pendingLabel : props.submitLabel}
+        </button>
+      </div>
+    </>
+  );
+}

@@ -9,11 +9,7 @@ setup_home
 bin=${TOVRA_BIN:-$repo_root/build/apps/desktop/tovra}
 probe=$(dirname "$bin")/tovra-window-probe # closes windows (--close)
 echo "the app window ($bin)"
-if [[ ! -x $bin || ! -x $probe ]]; then
-  fail "tovra and tovra-window-probe not found at $bin"
-  finish
-  exit 1
-fi
+[[ -x $bin && -x $probe ]] || give_up "tovra and tovra-window-probe not found at $bin"
 
 # A page is drawn when the screen holds more than the one colour of the background (text adds
 # many) and it has settled: a second look a moment later shows the same (a loading spinner

@@ -11,48 +11,26 @@ setup_home
 
 bin=${TOVRA_BIN:-$repo_root/build/apps/desktop/tovra}
 echo "composer upload in the window ($bin)"
-if [[ ! -x $bin ]]; then
-  fail "tovra not found at $bin"
-  finish
-  exit 1
-fi
+[[ -x $bin ]] || give_up "tovra not found at $bin"
 
 out=$work/out
 mkdir -p "$out"
 : >"$out/results.jsonl"
-start upstream "$repo_root/node_modules/.bin/tsx" \
+start_upstream 90 "$repo_root/node_modules/.bin/tsx" \
   "$repo_root/apps/web/e2e/composer/window-page/serve.ts" "$out"
-if ! wait_until 90 grep -q '^listening ' "$work/upstream.log"; then
-  fail "the test upstream starts"
-  cat "$work/upstream.log"
-  finish
-  exit 1
-fi
 devserver=$(awk '/^devserver /{print $2}' "$work/upstream.log")
 token=$(awk '/^token /{print $2}' "$work/upstream.log")
-export TOVRA_URL=http://127.0.0.1:$(awk '/^listening /{print $2}' "$work/upstream.log")
+export TOVRA_URL=http://127.0.0.1:$upstream_port
 results=$out/results.jsonl
 
 has_result() { grep -q "\"name\":\"$1\"" "$results"; }
-
-# expect_result NAME PATTERN: the page's result NAME passed and its detail matches PATTERN.
-expect_result() {
-  local detail
-  detail=$(result "$results" "$1")
-  local status=$?
-  if ((status == 0)) && [[ $detail == $2 ]]; then
-    pass "$1: $detail"
-  else
-    fail "$1: ${detail:-missing} (wanted $2)"
-  fi
-}
 
 start app "$bin"
 app_pid=$started_pid
 check "a window titled \"Tovra\" opens" wait_until 20 has_window Tovra
 check "the page mounts the composer and uploads the picture" wait_until 60 has_result "ready for keys"
-expect_result attach "*will upload on send sha256=*"
-expect_result "ready for keys" "size=*"
+expect_result "$results" attach "*will upload on send sha256=*"
+expect_result "$results" "ready for keys" "size=*"
 
 # The keys go to the focused window, as a person's would.
 window=$(window_named Tovra)
@@ -61,12 +39,12 @@ xdotool type --delay 20 "Hello from the window"
 xdotool key Return
 
 check "the page reports all its checks" wait_until 60 has_result done
-expect_result sent "Hello from the window attachments=1 id=*"
-expect_result "composer cleared" "empty"
-expect_result thumbnail "320x200"
-expect_result download "200 image/png* sha256=*"
-expect_result lightbox "Open original"
-expect_result done ""
+expect_result "$results" sent "Hello from the window attachments=1 id=*"
+expect_result "$results" "composer cleared" "empty"
+expect_result "$results" thumbnail "320x200"
+expect_result "$results" download "200 image/png* sha256=*"
+expect_result "$results" lightbox "Open original"
+expect_result "$results" done ""
 colours=$(screenshot composer-upload)
 check "the screenshot shows the page ($colours colours)" test "${colours:-0}" -gt 20
 check "the window is still up" kill -0 "$app_pid"

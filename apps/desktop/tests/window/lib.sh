@@ -33,6 +33,12 @@ finish() {
   echo "  $checks_passed passed, $checks_failed failed"
   ((checks_failed == 0))
 }
+# give_up "what": fails the check and ends the script there.
+give_up() {
+  fail "$*"
+  finish
+  exit 1
+}
 
 # Temporary HOME and XDG folders; everything started is stopped and removed at exit.
 pids=()
@@ -85,6 +91,21 @@ wait_until() {
   done
 }
 
+# start_upstream SECONDS command...: starts a test upstream that prints "listening PORT" when it
+# is ready, and sets upstream_port; gives up when it is not ready within SECONDS.
+start_upstream() {
+  local seconds=$1
+  shift
+  start upstream "$@"
+  if ! wait_until "$seconds" grep -q '^listening ' "$work/upstream.log"; then
+    fail "the test upstream starts"
+    cat "$work/upstream.log"
+    finish
+    exit 1
+  fi
+  upstream_port=$(awk '/^listening /{print $2}' "$work/upstream.log")
+}
+
 # The id of the shown window titled exactly $1 (GDK also names its hidden leader window).
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
 has_window() { [[ -n $(window_named "$1") ]]; }
@@ -132,4 +153,16 @@ result() {
     if (!r) process.exit(2);
     process.stdout.write(r.detail);
     process.exit(r.ok ? 0 : 1);' "$1" "$2"
+}
+
+# expect_result FILE NAME PATTERN: the page's result NAME passed and its detail matches PATTERN.
+expect_result() {
+  local detail
+  detail=$(result "$1" "$2")
+  local status=$?
+  if ((status == 0)) && [[ $detail == $3 ]]; then
+    pass "$2: $detail"
+  else
+    fail "$2: ${detail:-missing} (wanted $3)"
+  fi
 }

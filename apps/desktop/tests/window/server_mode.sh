@@ -10,21 +10,12 @@ setup_home
 
 bin=${TOVRA_BIN:-$repo_root/build/apps/desktop/tovra}
 echo "server mode ($bin)"
-if [[ ! -x $bin ]]; then
-  fail "tovra not found at $bin"
-  finish
-  exit 1
-fi
+[[ -x $bin ]] || give_up "tovra not found at $bin"
 
 out=$work/out
 mkdir -p "$out"
-start upstream node "$window_dir/upstream.mjs" "$window_dir/server" "$out"
-if ! wait_until 10 grep -q '^listening ' "$work/upstream.log"; then
-  fail "the test upstream starts"
-  finish
-  exit 1
-fi
-export TOVRA_URL=http://127.0.0.1:$(awk '/^listening /{print $2}' "$work/upstream.log")
+start_upstream 10 node "$window_dir/upstream.mjs" "$window_dir/server" "$out"
+export TOVRA_URL=http://127.0.0.1:$upstream_port
 
 # run_app N: one run of tovra until its page reports done; results in $out/results-N.jsonl.
 run_app() {
@@ -41,18 +32,6 @@ run_app() {
   stop_pid "$app_pid"
   cp "$results" "$out/results-$1.jsonl"
   if ((checks_failed)); then tail -n 20 "$work/app-$1.log"; fi
-}
-
-# expect_result FILE NAME PATTERN: the page's result NAME passed and its detail matches PATTERN.
-expect_result() {
-  local detail
-  detail=$(result "$1" "$2")
-  local status=$?
-  if ((status == 0)) && [[ $detail == $3 ]]; then
-    pass "$2: $detail"
-  else
-    fail "$2: ${detail:-missing} (wanted $3)"
-  fi
 }
 
 run_app 1

@@ -10,11 +10,7 @@ setup_home
 use_recording_browser
 
 probe=${TOVRA_PROBE_BIN:-$(dirname "${TOVRA_BIN:-build/apps/desktop/tovra}")/tovra-window-probe}
-if [[ ! -x $probe ]]; then
-  fail "tovra-window-probe not found at $probe"
-  finish
-  exit 1
-fi
+[[ -x $probe ]] || give_up "tovra-window-probe not found at $probe"
 echo "window host ($probe)"
 
 out=$work/out
@@ -22,13 +18,8 @@ mkdir -p "$out"
 export PROBE_PAGES=$window_dir/probe PROBE_OUT=$out
 
 # Another origin for the page to embed and to navigate to.
-start upstream node "$window_dir/upstream.mjs" "$window_dir/probe" "$out"
-if ! wait_until 10 grep -q '^listening ' "$work/upstream.log"; then
-  fail "the test upstream starts"
-  finish
-  exit 1
-fi
-upstream=http://127.0.0.1:$(awk '/^listening /{print $2}' "$work/upstream.log")
+start_upstream 10 node "$window_dir/upstream.mjs" "$window_dir/probe" "$out"
+upstream=http://127.0.0.1:$upstream_port
 # A port nobody listens on (taken from the system, then let go).
 dead=http://127.0.0.1:$(node -e '
   const s = require("node:net").createServer().listen(0, "127.0.0.1", () => {

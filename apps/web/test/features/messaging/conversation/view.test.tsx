@@ -3,46 +3,36 @@ import { createSignal } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiClientError } from "../../../../src/core/api/error";
 import { SessionProvider } from "../../../../src/core/auth/session-context";
-import type { TovraEvent } from "../../../../src/core/events";
 import { ConversationView } from "../../../../src/features/messaging/conversation/ConversationView";
 import { resetNameColors } from "../../../../src/features/messaging/conversation/name-colors";
 import { setUnreadRefresh } from "../../../../src/features/messaging/conversation/unread";
 import type { Message } from "../../../../src/local/records";
+import { answerConversationBasics } from "../../../support/conversation-api";
+import { deliver, forgetSubscribers } from "../../../support/fake-events";
 import { ada, at, bob, msg } from "./fixtures";
 
-const mocks = vi.hoisted(() => {
-  const handlers: ((e: TovraEvent) => void)[] = [];
-  return {
-    handlers,
-    api: {
-      session: vi.fn(),
-      listMessages: vi.fn(),
-      markConversationRead: vi.fn(),
-      listPins: vi.fn(),
-      getProject: vi.fn(),
-      listWorkspaceMembers: vi.fn(),
-      editMessage: vi.fn(),
-      deleteMessage: vi.fn(),
-      clearConversation: vi.fn(),
-      postMessage: vi.fn(),
-      mentionables: vi.fn(),
-      uploadAttachment: vi.fn(),
-      readProjectFile: vi.fn(),
-    },
-  };
-});
-vi.mock("../../../../src/core/api/facade", () => ({ api: mocks.api }));
-vi.mock("../../../../src/core/events", () => ({
-  subscribe(handler: (e: TovraEvent) => void) {
-    mocks.handlers.push(handler);
-    return () => mocks.handlers.splice(mocks.handlers.indexOf(handler), 1);
+const mocks = vi.hoisted(() => ({
+  api: {
+    session: vi.fn(),
+    listMessages: vi.fn(),
+    markConversationRead: vi.fn(),
+    listPins: vi.fn(),
+    getProject: vi.fn(),
+    listWorkspaceMembers: vi.fn(),
+    editMessage: vi.fn(),
+    deleteMessage: vi.fn(),
+    clearConversation: vi.fn(),
+    postMessage: vi.fn(),
+    mentionables: vi.fn(),
+    uploadAttachment: vi.fn(),
+    readProjectFile: vi.fn(),
   },
 }));
+vi.mock("../../../../src/core/api/facade", () => ({ api: mocks.api }));
+vi.mock("../../../../src/core/events", () => import("../../../support/fake-events"));
 
-const emit = (type: string, data: Record<string, unknown>) => {
-  for (const h of mocks.handlers.slice())
-    h({ type, project_id: "p1", data: { conversation_id: "c1", ...data } });
-};
+const emit = (type: string, data: Record<string, unknown>) =>
+  deliver({ type, project_id: "p1", data: { conversation_id: "c1", ...data } });
 
 const user = {
   id: "u-ada",
@@ -55,19 +45,14 @@ const refresh = vi.fn();
 
 beforeEach(() => {
   for (const fn of Object.values(mocks.api)) fn.mockReset();
-  mocks.api.session.mockResolvedValue({ user, workspaces: [] });
-  mocks.api.markConversationRead.mockResolvedValue(undefined);
-  mocks.api.listPins.mockResolvedValue({ messages: [] });
-  mocks.api.getProject.mockResolvedValue({ id: "p1", workspace_id: "w1" });
-  mocks.api.listWorkspaceMembers.mockResolvedValue({ members: [] });
-  mocks.api.mentionables.mockResolvedValue({ users: [], agents: [], issues: [], repos: [] });
+  answerConversationBasics(mocks.api, user);
   refresh.mockReset();
   setUnreadRefresh(refresh);
   resetNameColors();
 });
 afterEach(() => {
   cleanup();
-  mocks.handlers.length = 0;
+  forgetSubscribers();
 });
 
 function page(messages: Message[], has_more = false) {
@@ -336,13 +321,11 @@ describe("realtime events", () => {
     expect(document.querySelectorAll("#msg-n")).toHaveLength(1);
     expect(mocks.api.markConversationRead).toHaveBeenCalledTimes(3);
     // Another conversation's message is not shown.
-    for (const h of mocks.handlers) {
-      h({
-        type: "message.created",
-        project_id: "p1",
-        data: { conversation_id: "c2", message: msg({ body: "elsewhere" }) },
-      });
-    }
+    deliver({
+      type: "message.created",
+      project_id: "p1",
+      data: { conversation_id: "c2", message: msg({ body: "elsewhere" }) },
+    });
     expect(screen.queryByText("elsewhere")).toBeNull();
   });
 

@@ -5,6 +5,7 @@ import type { TovraEvent } from "../../../../src/core/events";
 import { setUnreadRefresh } from "../../../../src/features/messaging/conversation/unread";
 import { ThreadPanel } from "../../../../src/features/messaging/threads/ThreadPanel";
 import type { ThreadSummary } from "../../../../src/local/records";
+import { answerConversationBasics } from "../../../support/conversation-api";
 
 const mocks = vi.hoisted(() => ({
   api: {
@@ -32,13 +33,8 @@ function setWindowWidth(width: number) {
 beforeEach(() => {
   localStorage.clear();
   for (const fn of Object.values(mocks.api)) fn.mockReset();
-  mocks.api.session.mockResolvedValue({ user: null, workspaces: [] });
+  answerConversationBasics(mocks.api, null);
   mocks.api.listMessages.mockResolvedValue({ messages: [], has_more: false });
-  mocks.api.markConversationRead.mockResolvedValue(undefined);
-  mocks.api.listPins.mockResolvedValue({ messages: [] });
-  mocks.api.getProject.mockResolvedValue({ id: "p1", workspace_id: "w1" });
-  mocks.api.listWorkspaceMembers.mockResolvedValue({ members: [] });
-  mocks.api.mentionables.mockResolvedValue({ users: [], agents: [], issues: [], repos: [] });
   setUnreadRefresh(() => {});
   setWindowWidth(1200);
 });

@@ -4,59 +4,44 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from "@solidjs/te
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiClientError } from "../../../../src/core/api/error";
 import { SessionProvider } from "../../../../src/core/auth/session-context";
-import type { TovraEvent } from "../../../../src/core/events";
 import { ConversationView } from "../../../../src/features/messaging/conversation/ConversationView";
 import { setUnreadRefresh } from "../../../../src/features/messaging/conversation/unread";
 import type { Message, ThreadSummary, ThreadView } from "../../../../src/local/records";
+import { answerConversationBasics } from "../../../support/conversation-api";
+import { deliver, forgetSubscribers } from "../../../support/fake-events";
 import { ada, bob, msg } from "../conversation/fixtures";
 
-const mocks = vi.hoisted(() => {
-  const handlers: ((e: TovraEvent) => void)[] = [];
-  return {
-    handlers,
-    api: {
-      session: vi.fn(),
-      listMessages: vi.fn(),
-      markConversationRead: vi.fn(),
-      listPins: vi.fn(),
-      getProject: vi.fn(),
-      listWorkspaceMembers: vi.fn(),
-      mentionables: vi.fn(),
-      toggleReaction: vi.fn(),
-      pinMessage: vi.fn(),
-      createThread: vi.fn(),
-      listThreads: vi.fn(),
-    },
-  };
-});
-vi.mock("../../../../src/core/api/facade", () => ({ api: mocks.api }));
-vi.mock("../../../../src/core/events", () => ({
-  subscribe(handler: (e: TovraEvent) => void) {
-    mocks.handlers.push(handler);
-    return () => mocks.handlers.splice(mocks.handlers.indexOf(handler), 1);
+const mocks = vi.hoisted(() => ({
+  api: {
+    session: vi.fn(),
+    listMessages: vi.fn(),
+    markConversationRead: vi.fn(),
+    listPins: vi.fn(),
+    getProject: vi.fn(),
+    listWorkspaceMembers: vi.fn(),
+    mentionables: vi.fn(),
+    toggleReaction: vi.fn(),
+    pinMessage: vi.fn(),
+    createThread: vi.fn(),
+    listThreads: vi.fn(),
   },
 }));
+vi.mock("../../../../src/core/api/facade", () => ({ api: mocks.api }));
+vi.mock("../../../../src/core/events", () => import("../../../support/fake-events"));
 
-const emit = (type: string, data: Record<string, unknown>) => {
-  for (const h of mocks.handlers.slice())
-    h({ type, project_id: "p1", data: { conversation_id: "c1", ...data } });
-};
+const emit = (type: string, data: Record<string, unknown>) =>
+  deliver({ type, project_id: "p1", data: { conversation_id: "c1", ...data } });
 
 const user = { id: "u-ada", email: "a@x", name: "Ada Lovelace", avatar_url: null, created_at: "" };
 
 beforeEach(() => {
   for (const fn of Object.values(mocks.api)) fn.mockReset();
-  mocks.api.session.mockResolvedValue({ user, workspaces: [] });
-  mocks.api.markConversationRead.mockResolvedValue(undefined);
-  mocks.api.listPins.mockResolvedValue({ messages: [] });
-  mocks.api.getProject.mockResolvedValue({ id: "p1", workspace_id: "w1" });
-  mocks.api.listWorkspaceMembers.mockResolvedValue({ members: [] });
-  mocks.api.mentionables.mockResolvedValue({ users: [], agents: [], issues: [], repos: [] });
+  answerConversationBasics(mocks.api, user);
   setUnreadRefresh(() => {});
 });
 afterEach(() => {
   cleanup();
-  mocks.handlers.length = 0;
+  forgetSubscribers();
 });
 
 async function mount(messages: Message[], onOpenThread?: (t: ThreadSummary) => void) {

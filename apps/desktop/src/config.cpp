@@ -6,7 +6,6 @@
 #include <unistd.h>
 #endif
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "http/http.h"
 #include "http/json.h"
 
 namespace tovra {
@@ -26,17 +26,6 @@ std::optional<std::string> processEnv(const char* name) {
   const char* v = std::getenv(name);
   if (!v) return std::nullopt;
   return std::string(v);
-}
-
-bool equalFoldAscii(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 #ifdef _WIN32
@@ -145,7 +134,7 @@ void decodeConfig(const std::string& text, Config& cfg) {
     const nlohmann::ordered_json* found = nullptr;
     for (auto it = doc.begin(); it != doc.end(); ++it) {
       if (it.key() == key) return &it.value();
-      if (!found && equalFoldAscii(it.key(), key)) found = &it.value();
+      if (!found && http::equalFold(it.key(), key)) found = &it.value();
     }
     return found;
   };

@@ -6,16 +6,12 @@
 
 namespace tovra::http {
 
-namespace {
-
 bool equalFold(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
 }
-
-}  // namespace
 
 std::string Headers::get(std::string_view name) const {
   for (const auto& [k, v] : entries_) {

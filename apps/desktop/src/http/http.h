@@ -121,4 +121,7 @@ void error(ResponseWriter& w, std::string_view message, int status);
 // Standard reason phrase ("OK", "Not Found", ...); empty when unknown.
 std::string_view statusText(int status);
 
+// ASCII case-insensitive equality, as header names and tokens compare.
+bool equalFold(std::string_view a, std::string_view b);
+
 }  // namespace tovra::http

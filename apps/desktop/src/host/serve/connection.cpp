@@ -16,6 +16,7 @@
 #include <limits>
 #include <optional>
 
+#include "http/http.h"
 #include "http/url.h"
 
 namespace tovra::host::serve {
@@ -42,17 +43,6 @@ bool sendAll(int fd, std::string_view data) {
   return true;
 }
 
-bool equalFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // True when a comma-separated header value lists token (case-insensitive).
 bool hasToken(std::string_view value, std::string_view token) {
   while (!value.empty()) {
@@ -60,7 +50,7 @@ bool hasToken(std::string_view value, std::string_view token) {
     std::string_view item = value.substr(0, comma);
     while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
     while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
-    if (equalFold(item, token)) return true;
+    if (http::equalFold(item, token)) return true;
     if (comma == std::string_view::npos) break;
     value.remove_prefix(comma + 1);
   }
@@ -441,7 +431,7 @@ void Connection::run() {
     r.host = r.headers.get("Host");
     r.remoteAddr = remote;
     const bool http11 = msg.version() >= 11;
-    const bool expectContinue = http11 && equalFold(r.headers.get("Expect"), "100-continue");
+    const bool expectContinue = http11 && http::equalFold(r.headers.get("Expect"), "100-continue");
     auto body = std::make_shared<ParserBody>(socket, buffer, parser, fd_, expectContinue, r.cancel);
     r.body = body;
 

@@ -4,11 +4,11 @@
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { screenshot } from "../frame/support";
+import { newContext } from "../support/accounts";
 import { launchBrowser, type Shell, startShell } from "../support/harness";
 import {
   laneSwatch,
   lanesForm,
-  newContext,
   pickLaneColor,
   query,
   rail,

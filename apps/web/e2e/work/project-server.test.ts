@@ -4,6 +4,7 @@
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { screenshot } from "../frame/support";
+import { newContext } from "../support/accounts";
 import {
   launchBrowser,
   type Running,
@@ -11,16 +12,7 @@ import {
   startDevserver,
   startShell,
 } from "../support/harness";
-import {
-  laneSwatch,
-  lanesForm,
-  newContext,
-  pickLaneColor,
-  query,
-  rail,
-  saveLanes,
-  sidePanel,
-} from "./support";
+import { laneSwatch, lanesForm, pickLaneColor, query, rail, saveLanes, sidePanel } from "./support";
 
 const ADA = "ada-project-token";
 const BOB = "bob-project-token";

@@ -1,19 +1,5 @@
 // Helpers of the project page journeys.
-import type { Browser, BrowserContext, Locator, Page } from "playwright-core";
-
-export async function newContext(browser: Browser, token?: string): Promise<BrowserContext> {
-  const context = await browser.newContext({
-    viewport: { width: 1280, height: 800 },
-    timezoneId: "UTC",
-    locale: "en-US",
-  });
-  if (token) {
-    await context.addInitScript((t) => {
-      localStorage.setItem("tovra.token", t);
-    }, token);
-  }
-  return context;
-}
+import type { Locator, Page } from "playwright-core";
 
 /** The project as the local store keeps it in the browser's database. */
 export async function storedLocalProject(page: Page, projectId: string) {

@@ -4,7 +4,7 @@
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { screenshot } from "../frame/support";
-import { newContext } from "../support/accounts";
+import { acmeTeam, newContext } from "../support/accounts";
 import {
   launchBrowser,
   type Running,
@@ -19,20 +19,7 @@ const BOB = "bob-project-token";
 const WEB = "7c1e2f0a-5d4b-4e8f-9a1b-2c3d4e5f6a01";
 
 const seed = {
-  users: [
-    { name: "Ada Lovelace", email: "ada@example.com", password: "secret-ada", token: ADA },
-    { name: "Bob Stone", email: "bob@example.com", password: "secret-bob", token: BOB },
-  ],
-  workspaces: [
-    {
-      name: "Acme",
-      slug: "acme",
-      members: [
-        { email: "ada@example.com", role: "owner" },
-        { email: "bob@example.com", role: "member" },
-      ],
-    },
-  ],
+  ...acmeTeam({ ada: ADA, bob: BOB }),
   projects: [
     {
       id: WEB,

@@ -2,25 +2,18 @@
 // browser contexts. Messages arrive through the event stream, earlier pages keep the view still,
 // links jump to old messages, and editing, deleting and clearing follow the server's rules.
 import { randomUUID } from "node:crypto";
-import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { acmeTeam, newContext } from "../support/accounts";
-import {
-  launchBrowser,
-  type Running,
-  type Shell,
-  startDevserver,
-  startShell,
-} from "../support/harness";
+import { acmeTeam } from "../support/accounts";
+import { type ServerJourney, startServerJourney } from "../support/server-journey";
 import {
   messageId,
   numbered,
+  openChat,
   rowWith,
   scrollGap,
   spacedTimes,
   todayAt,
   topOf,
-  waitForChat,
 } from "./support";
 
 const ADA = "ada-chat-token";
@@ -63,44 +56,15 @@ const seed = {
 };
 
 describe("the project chat against a server", () => {
-  let devserver: Running;
-  let shell: Shell;
-  let browser: Browser;
-  const contexts: BrowserContext[] = [];
-  const errors: string[] = [];
-
-  async function open(token: string, path: string): Promise<Page> {
-    const context = await newContext(browser, token);
-    contexts.push(context);
-    const page = await context.newPage();
-    page.on("pageerror", (error) => errors.push(error.message));
-    await page.goto(shell.url + path);
-    await waitForChat(page);
-    return page;
-  }
-
-  async function call(token: string, method: string, path: string, body?: unknown) {
-    const res = await fetch(devserver.url + path, {
-      method,
-      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${await res.text()}`);
-    return res.status === 204 ? undefined : res.json();
-  }
+  let journey: ServerJourney;
+  const open = (token: string, path: string) => openChat(journey, token, path);
+  const call: ServerJourney["call"] = (...args) => journey.call(...args);
 
   beforeAll(async () => {
-    devserver = await startDevserver({ seed });
-    [shell, browser] = await Promise.all([
-      startShell({ serverUrl: devserver.url }),
-      launchBrowser(),
-    ]);
+    journey = await startServerJourney(seed);
   });
   afterAll(async () => {
-    for (const c of contexts) await c.close();
-    await browser?.close();
-    await shell?.stop();
-    await devserver?.stop();
+    await journey?.stop();
   });
 
   it("groups messages by author, time, replies and day", async () => {
@@ -208,15 +172,14 @@ describe("the project chat against a server", () => {
   });
 
   it("jumps to a linked message three pages back and highlights it for a moment", async () => {
-    const context = await newContext(browser, ADA);
-    contexts.push(context);
+    const context = await journey.newContext(ADA);
     const page = await context.newPage();
     const pages: string[] = [];
     page.on("request", (r) => {
       if (r.url().includes("/messages?"))
         pages.push(new URL(r.url()).searchParams.get("before") ?? "");
     });
-    await page.goto(`${shell.url}/app/p/${HISTORY}?msg=${ids[5]}`);
+    await page.goto(`${journey.shell.url}/app/p/${HISTORY}?msg=${ids[5]}`);
     const target = page.locator(`#msg-${ids[5]}`);
     await target.waitFor();
     await page.waitForFunction(
@@ -262,6 +225,6 @@ describe("the project chat against a server", () => {
     await ada.getByText("No messages yet").waitFor();
     // The other page empties through the event.
     await bob.getByText("No messages yet").waitFor();
-    expect(errors).toEqual([]);
+    expect(journey.errors).toEqual([]);
   });
 });

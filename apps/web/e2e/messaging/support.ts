@@ -1,6 +1,7 @@
 // Helpers shared by the conversation journeys: message fixtures, seeding the local document, and
 // reading the list's geometry.
 import type { Locator, Page } from "playwright-core";
+import type { ServerJourney } from "../support/server-journey";
 
 export const DAY_MS = 24 * 60 * 60 * 1000;
 
@@ -36,6 +37,14 @@ export function rowWith(page: Page, body: string): Locator {
 /** Waits until the chat shows its list (or its empty state). */
 export async function waitForChat(page: Page): Promise<void> {
   await page.locator(".conversation-scroll .msg-row, .conversation-state").first().waitFor();
+}
+
+/** A page signed in with `token` on `path` of the journey's shell, once its chat shows. */
+export async function openChat(journey: ServerJourney, token: string, path: string): Promise<Page> {
+  const page = await journey.newPage(token);
+  await page.goto(journey.shell.url + path);
+  await waitForChat(page);
+  return page;
 }
 
 /** Where a row's top is, in the viewport. */

@@ -2,17 +2,11 @@
 // the stand-in server, two people in two browser contexts, changes crossing over through the
 // event stream.
 import { randomUUID } from "node:crypto";
-import type { Browser, BrowserContext, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { spacedTimes, todayAt, waitForChat } from "../messaging/support";
-import { acmeTeam, newContext } from "../support/accounts";
-import {
-  launchBrowser,
-  type Running,
-  type Shell,
-  startDevserver,
-  startShell,
-} from "../support/harness";
+import { openChat, spacedTimes, todayAt, waitForChat } from "../messaging/support";
+import { acmeTeam } from "../support/accounts";
+import { type ServerJourney, startServerJourney } from "../support/server-journey";
 import { dragEdgeTo, mainChat, reaction, rowIn, send, threadPanel, tool, widthOf } from "./support";
 
 const ADA = "ada-threads-token";
@@ -58,34 +52,14 @@ const seed = {
 };
 
 describe("threads, reactions, pins and forwarding against a server", () => {
-  let devserver: Running;
-  let shell: Shell;
-  let browser: Browser;
-  const contexts: BrowserContext[] = [];
-  const errors: string[] = [];
-
-  async function open(token: string, path: string): Promise<Page> {
-    const context = await newContext(browser, token);
-    contexts.push(context);
-    const page = await context.newPage();
-    page.on("pageerror", (error) => errors.push(error.message));
-    await page.goto(shell.url + path);
-    await waitForChat(page);
-    return page;
-  }
+  let journey: ServerJourney;
+  const open = (token: string, path: string) => openChat(journey, token, path);
 
   beforeAll(async () => {
-    devserver = await startDevserver({ seed });
-    [shell, browser] = await Promise.all([
-      startShell({ serverUrl: devserver.url }),
-      launchBrowser(),
-    ]);
+    journey = await startServerJourney(seed);
   });
   afterAll(async () => {
-    for (const c of contexts) await c.close();
-    await browser?.close();
-    await shell?.stop();
-    await devserver?.stop();
+    await journey?.stop();
   });
 
   it("starts a thread, replies in the panel, and the chip's count follows on both pages", async () => {
@@ -220,7 +194,7 @@ describe("threads, reactions, pins and forwarding against a server", () => {
     expect(await dialog.getByText("Sent").count()).toBe(1);
     await dialog.getByRole("button", { name: "Done" }).click();
 
-    await ada.goto(`${shell.url}/app/p/${GARDEN}`);
+    await ada.goto(`${journey.shell.url}/app/p/${GARDEN}`);
     const copy = rowIn(mainChat(ada), "Bob has an idea");
     await copy.waitFor();
     expect(await copy.locator(".msg-forwarded").textContent()).toContain(
@@ -270,7 +244,7 @@ describe("threads, reactions, pins and forwarding against a server", () => {
     await rowIn(mainChat(ada), "Resize around me").locator(".thread-chip").click();
     await panel.waitFor();
     expect(await widthOf(panel)).toBe(580);
-    expect(errors).toEqual([]);
+    expect(journey.errors).toEqual([]);
     await ada.context().close();
   });
 });

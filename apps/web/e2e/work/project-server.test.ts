@@ -1,17 +1,11 @@
 // The project page against a server: tovra-serve in front of the stand-in server. The header,
 // sidebar and chat from seeded data; the side panel in the address; the lane editor's saves
 // read back from the server; details and icon saves; a new issue arriving by the event stream.
-import type { Browser, BrowserContext, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { screenshot } from "../frame/support";
-import { acmeTeam, newContext } from "../support/accounts";
-import {
-  launchBrowser,
-  type Running,
-  type Shell,
-  startDevserver,
-  startShell,
-} from "../support/harness";
+import { acmeTeam } from "../support/accounts";
+import { type ServerJourney, startServerJourney } from "../support/server-journey";
 import { laneSwatch, lanesForm, pickLaneColor, query, rail, saveLanes, sidePanel } from "./support";
 
 const ADA = "ada-project-token";
@@ -46,43 +40,20 @@ const PNG = Buffer.from(
 );
 
 describe("the project page against a server", () => {
-  let devserver: Running;
-  let shell: Shell;
-  let browser: Browser;
-  let context: BrowserContext;
+  let journey: ServerJourney;
   let page: Page;
-  const errors: string[] = [];
-
-  async function call(token: string, method: string, path: string, body?: unknown) {
-    const res = await fetch(devserver.url + path, {
-      method,
-      headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${await res.text()}`);
-    // biome-ignore lint/suspicious/noExplicitAny: answers are read as the server sends them
-    return (await res.json()) as any;
-  }
+  const call: ServerJourney["call"] = (...args) => journey.call(...args);
 
   beforeAll(async () => {
-    devserver = await startDevserver({ seed });
-    [shell, browser] = await Promise.all([
-      startShell({ serverUrl: devserver.url }),
-      launchBrowser(),
-    ]);
-    context = await newContext(browser, ADA);
-    page = await context.newPage();
+    journey = await startServerJourney(seed);
+    page = await journey.newPage(ADA);
     page.setDefaultTimeout(15_000);
-    page.on("pageerror", (error) => errors.push(error.message));
   });
   afterAll(async () => {
-    await context?.close();
-    await browser?.close();
-    await shell?.stop();
-    await devserver?.stop();
+    await journey?.stop();
   });
 
-  const projectUrl = (search = "") => `${shell.url}/app/p/${WEB}${search}`;
+  const projectUrl = (search = "") => `${journey.shell.url}/app/p/${WEB}${search}`;
 
   it("opens with its header, chat and sidebar", async () => {
     await page.goto(projectUrl());
@@ -214,9 +185,9 @@ describe("the project page against a server", () => {
   });
 
   it("offers the way home for an unknown project", async () => {
-    await page.goto(`${shell.url}/app/p/00000000-0000-4000-8000-00000000dead`);
+    await page.goto(`${journey.shell.url}/app/p/00000000-0000-4000-8000-00000000dead`);
     await page.getByRole("button", { name: "Project not found — back home" }).click();
     await page.waitForURL(/\/app$/);
-    expect(errors).toEqual([]);
+    expect(journey.errors).toEqual([]);
   });
 });

@@ -4,7 +4,6 @@ import type { JSX } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiClientError } from "../../../../src/core/api/error";
 import { SessionProvider } from "../../../../src/core/auth/session-context";
-import type { TovraEvent } from "../../../../src/core/events";
 import { ProjectsProvider } from "../../../../src/core/shell/projects-context";
 import { ProjectPage } from "../../../../src/features/work/project/ProjectPage";
 import {
@@ -13,40 +12,32 @@ import {
   type Project,
   type StatusDefinition,
 } from "../../../../src/local/records";
+import { deliver, forgetSubscribers } from "../../../support/fake-events";
 
-const mocks = vi.hoisted(() => {
-  const handlers: ((e: TovraEvent) => void)[] = [];
-  return {
-    handlers,
-    api: {
-      session: vi.fn(),
-      listProjects: vi.fn(),
-      projectOverview: vi.fn(),
-      projectConversation: vi.fn(),
-      listIssues: vi.fn(),
-      listTodos: vi.fn(),
-      listReviews: vi.fn(),
-      listBriefs: vi.fn(),
-      listProjectRepos: vi.fn(),
-      listProjectAgents: vi.fn(),
-      listWorkspaceMembers: vi.fn(),
-      updateProject: vi.fn(),
-      uploadProjectIcon: vi.fn(),
-      adoptGithubIcon: vi.fn(),
-      uploadImageURL: vi.fn(),
-      setProjectStatuses: vi.fn(),
-      setProjectLocalPath: vi.fn(),
-      setBriefPolicy: vi.fn(),
-    },
-  };
-});
-vi.mock("../../../../src/core/api/facade", () => ({ api: mocks.api }));
-vi.mock("../../../../src/core/events", () => ({
-  subscribe(handler: (e: TovraEvent) => void) {
-    mocks.handlers.push(handler);
-    return () => mocks.handlers.splice(mocks.handlers.indexOf(handler), 1);
+const mocks = vi.hoisted(() => ({
+  api: {
+    session: vi.fn(),
+    listProjects: vi.fn(),
+    projectOverview: vi.fn(),
+    projectConversation: vi.fn(),
+    listIssues: vi.fn(),
+    listTodos: vi.fn(),
+    listReviews: vi.fn(),
+    listBriefs: vi.fn(),
+    listProjectRepos: vi.fn(),
+    listProjectAgents: vi.fn(),
+    listWorkspaceMembers: vi.fn(),
+    updateProject: vi.fn(),
+    uploadProjectIcon: vi.fn(),
+    adoptGithubIcon: vi.fn(),
+    uploadImageURL: vi.fn(),
+    setProjectStatuses: vi.fn(),
+    setProjectLocalPath: vi.fn(),
+    setBriefPolicy: vi.fn(),
   },
 }));
+vi.mock("../../../../src/core/api/facade", () => ({ api: mocks.api }));
+vi.mock("../../../../src/core/events", () => import("../../../support/fake-events"));
 // The chat has its own tests; here it only has to be in its place.
 vi.mock("../../../../src/features/messaging/conversation/ProjectChat", () => ({
   ProjectChat: (props: { projectId: string }) => (
@@ -118,7 +109,7 @@ const panel = () => screen.queryByRole("dialog");
 
 beforeEach(() => {
   for (const fn of Object.values(mocks.api)) fn.mockReset();
-  mocks.handlers.length = 0;
+  forgetSubscribers();
   stored = project();
   mocks.api.session.mockResolvedValue({ user, workspaces: [] });
   mocks.api.listProjects.mockImplementation(async () => ({ projects: [stored] }));
@@ -264,11 +255,9 @@ describe("the sidebar", () => {
     expect(first.textContent).toContain("WEB-1");
 
     mocks.api.listIssues.mockResolvedValue({ issues: [] });
-    for (const h of mocks.handlers.slice())
-      h({ type: "issue.updated", project_id: "other", data: {} });
+    deliver({ type: "issue.updated", project_id: "other", data: {} });
     expect(mocks.api.listIssues).toHaveBeenCalledTimes(1);
-    for (const h of mocks.handlers.slice())
-      h({ type: "issue.updated", project_id: "p1", data: {} });
+    deliver({ type: "issue.updated", project_id: "p1", data: {} });
     await within(section).findByText("Nothing open. Nice.");
   });
 

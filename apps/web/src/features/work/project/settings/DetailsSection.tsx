@@ -1,10 +1,11 @@
-import { createSignal, createUniqueId, Show, untrack } from "solid-js";
+import { createSignal, createUniqueId, untrack } from "solid-js";
 import { api } from "../../../../core/api/facade";
 import type { Project } from "../../../../local/records";
 import { ColorPicker } from "../../../../ui/ColorPicker";
 import { DEFAULT_COLOR } from "../../../../ui/color";
 import { useProjectPage } from "../state";
 import { createFeedback, errorText } from "./feedback";
+import { SaveActions } from "./SaveActions";
 
 export const NAME_MAX = 80;
 
@@ -83,19 +84,7 @@ export function DetailsSection() {
             onInput={(e) => setDescription(e.currentTarget.value)}
           />
         </label>
-        <div class="settings-actions">
-          <Show when={feedback.error()}>
-            <p class="form-error" role="alert">
-              {feedback.error()}
-            </p>
-          </Show>
-          <Show when={feedback.saved()}>
-            <span class="settings-saved">Saved</span>
-          </Show>
-          <button type="submit" class="btn btn-primary" disabled={saving()}>
-            {saving() ? "Saving…" : "Save"}
-          </button>
-        </div>
+        <SaveActions feedback={feedback} saving={saving()} />
       </form>
     </section>
   );

@@ -1,5 +1,5 @@
 import X from "lucide-solid/icons/x";
-import { createSignal, createUniqueId, For, Index, Show, untrack } from "solid-js";
+import { createSignal, createUniqueId, For, Index, untrack } from "solid-js";
 import { api } from "../../../../core/api/facade";
 import { type BriefPolicy, type Project, projectStatuses } from "../../../../local/records";
 import { ColorPicker } from "../../../../ui/ColorPicker";
@@ -15,6 +15,7 @@ import {
 import { DEFAULT_BRIEF_POLICY, saveWorkSettings } from "../save-settings";
 import { useProjectPage } from "../state";
 import { apiErrorText, createFeedback } from "./feedback";
+import { SaveActions } from "./SaveActions";
 
 export const POLICY_OPTIONS: { value: BriefPolicy; label: string }[] = [
   { value: "on_request", label: "On request — agents explain when asked" },
@@ -155,19 +156,7 @@ export function LanesSection() {
           read this through the get_brief_policy tool.
         </p>
 
-        <div class="settings-actions">
-          <Show when={feedback.error()}>
-            <p class="form-error" role="alert">
-              {feedback.error()}
-            </p>
-          </Show>
-          <Show when={feedback.saved()}>
-            <span class="settings-saved">Saved</span>
-          </Show>
-          <button type="submit" class="btn btn-primary" disabled={saving()}>
-            {saving() ? "Saving…" : "Save"}
-          </button>
-        </div>
+        <SaveActions feedback={feedback} saving={saving()} />
       </form>
     </section>
   );

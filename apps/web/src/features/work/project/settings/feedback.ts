@@ -15,6 +15,8 @@ export function apiErrorText(error: unknown, fallback: string): string {
   return isApiClientError(error) && error.message ? error.message : fallback;
 }
 
+export type Feedback = ReturnType<typeof createFeedback>;
+
 export function createFeedback() {
   const [error, setError] = createSignal("");
   const [saved, setSaved] = createSignal(false);

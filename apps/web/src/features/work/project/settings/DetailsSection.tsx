@@ -1,10 +1,11 @@
 import { createSignal, createUniqueId, untrack } from "solid-js";
 import { api } from "../../../../core/api/facade";
+import { errorText } from "../../../../core/auth/AuthFrame";
 import type { Project } from "../../../../local/records";
 import { ColorPicker } from "../../../../ui/ColorPicker";
 import { DEFAULT_COLOR } from "../../../../ui/color";
 import { useProjectPage } from "../state";
-import { createFeedback, errorText } from "./feedback";
+import { createFeedback } from "./feedback";
 import { SaveActions } from "./SaveActions";
 
 export const NAME_MAX = 80;

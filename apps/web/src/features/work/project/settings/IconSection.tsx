@@ -1,11 +1,12 @@
 import { createSignal, createUniqueId, Show } from "solid-js";
 import { isApiClientError } from "../../../../core/api/error";
 import { api } from "../../../../core/api/facade";
+import { errorText, FormError } from "../../../../core/auth/AuthFrame";
 import { assetUrl, isLocal } from "../../../../core/session";
 import { initials } from "../../../../core/text";
 import { safeHref } from "../sidebar-rules";
 import { useProjectPage } from "../state";
-import { createFeedback, errorText } from "./feedback";
+import { createFeedback } from "./feedback";
 
 /** The picture types the upload accepts. */
 export const ICON_TYPES =
@@ -135,11 +136,7 @@ export function IconSection() {
           </button>
         </form>
       </Show>
-      <Show when={feedback.error()}>
-        <p class="form-error" role="alert">
-          {feedback.error()}
-        </p>
-      </Show>
+      <FormError text={feedback.error()} />
     </section>
   );
 }

@@ -4,12 +4,6 @@ import { isApiClientError } from "../../../../core/api/error";
 
 export const SAVED_FOR_MS = 1_500;
 
-/** The message of an error when it carries one, else the section's fallback text. */
-export function errorText(error: unknown, fallback: string): string {
-  if (error instanceof Error && error.message) return error.message;
-  return fallback;
-}
-
 /** Only the API's own errors name what failed; anything else gets the fallback. */
 export function apiErrorText(error: unknown, fallback: string): string {
   return isApiClientError(error) && error.message ? error.message : fallback;

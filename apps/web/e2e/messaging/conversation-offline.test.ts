@@ -2,10 +2,9 @@
 // replying, editing, deleting and clearing; then a long history with earlier pages and a link
 // to an old message.
 import { randomUUID } from "node:crypto";
-import type { Browser, BrowserContext, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { newContext } from "../support/accounts";
-import { launchBrowser, type Shell, startShell } from "../support/harness";
+import { type OfflineJourney, startOfflineJourney } from "../support/offline-journey";
 import {
   numbered,
   rowWith,
@@ -17,23 +16,16 @@ import {
 } from "./support";
 
 describe("the project chat in offline mode", () => {
-  let shell: Shell;
-  let browser: Browser;
-  let context: BrowserContext;
+  let journey: OfflineJourney;
   let page: Page;
   let projectPath = "";
-  const errors: string[] = [];
 
   beforeAll(async () => {
-    [shell, browser] = await Promise.all([startShell(), launchBrowser()]);
-    context = await newContext(browser);
-    page = await context.newPage();
-    page.on("pageerror", (error) => errors.push(error.message));
+    journey = await startOfflineJourney();
+    page = journey.page;
   });
   afterAll(async () => {
-    await context?.close();
-    await browser?.close();
-    await shell?.stop();
+    await journey?.stop();
   });
 
   async function send(text: string) {
@@ -43,7 +35,7 @@ describe("the project chat in offline mode", () => {
   }
 
   it("opens an empty chat for a new project", async () => {
-    await page.goto(shell.url);
+    await page.goto(journey.shell.url);
     await page.getByRole("button", { name: "Work offline — this device only" }).click();
     await page.waitForURL(/\/app$/);
     await page.getByRole("button", { name: "New project" }).click();
@@ -133,7 +125,7 @@ describe("the project chat in offline mode", () => {
     });
 
     it("loads earlier pages without moving what is on screen", async () => {
-      await page.goto(shell.url + projectPath);
+      await page.goto(journey.shell.url + projectPath);
       await waitForChat(page);
       await rowWith(page, "Numbered message 159").waitFor();
       expect(await page.locator(".msg-row").count()).toBe(50);
@@ -149,7 +141,7 @@ describe("the project chat in offline mode", () => {
     });
 
     it("follows a link to a message three pages back", async () => {
-      await page.goto(`${shell.url}${projectPath}?msg=${ids[5]}`);
+      await page.goto(`${journey.shell.url}${projectPath}?msg=${ids[5]}`);
       await page.waitForFunction(
         (id) => document.getElementById(`msg-${id}`)?.classList.contains("msg-highlighted"),
         ids[5],
@@ -161,7 +153,7 @@ describe("the project chat in offline mode", () => {
         ids[5],
         { timeout: 4_000 },
       );
-      expect(errors).toEqual([]);
+      expect(journey.errors).toEqual([]);
     });
   });
 });

@@ -1,40 +1,32 @@
 // Threads, reactions, pins, forwarding and conversion in offline mode: the local store answers
 // and announces its changes itself; nothing leaves the device.
-import type { Browser, BrowserContext, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { waitForChat } from "../messaging/support";
-import { newContext } from "../support/accounts";
-import { launchBrowser, type Shell, startShell } from "../support/harness";
+import { type OfflineJourney, startOfflineJourney } from "../support/offline-journey";
 import { dragEdgeTo, mainChat, reaction, rowIn, send, threadPanel, tool, widthOf } from "./support";
 
 describe("threads, reactions, pins and forwarding in offline mode", () => {
-  let shell: Shell;
-  let browser: Browser;
-  let context: BrowserContext;
+  let journey: OfflineJourney;
   let page: Page;
   let kitchen = "";
   let garden = "";
-  const errors: string[] = [];
   const requests: string[] = [];
 
   beforeAll(async () => {
-    [shell, browser] = await Promise.all([startShell(), launchBrowser()]);
-    context = await newContext(browser);
-    page = await context.newPage();
+    journey = await startOfflineJourney();
+    page = journey.page;
     page.setDefaultTimeout(15_000);
-    page.on("pageerror", (error) => errors.push(error.message));
     page.on("request", (r) => {
       if (new URL(r.url()).pathname.startsWith("/api/")) requests.push(r.url());
     });
   });
   afterAll(async () => {
-    await context?.close();
-    await browser?.close();
-    await shell?.stop();
+    await journey?.stop();
   });
 
   async function newProject(name: string): Promise<string> {
-    await page.goto(`${shell.url}/app`);
+    await page.goto(`${journey.shell.url}/app`);
     await page.getByRole("button", { name: "New project" }).click();
     await page.getByLabel("Project name").fill(name);
     await page.getByRole("button", { name: "Create", exact: true }).click();
@@ -44,7 +36,7 @@ describe("threads, reactions, pins and forwarding in offline mode", () => {
   }
 
   it("sets up two local projects with a few messages", async () => {
-    await page.goto(shell.url);
+    await page.goto(journey.shell.url);
     await page.getByRole("button", { name: "Work offline — this device only" }).click();
     await page.waitForURL(/\/app$/);
     garden = await newProject("Garden");
@@ -122,14 +114,14 @@ describe("threads, reactions, pins and forwarding in offline mode", () => {
     await dialog.getByRole("button", { name: "Done" }).click();
     await dialog.waitFor({ state: "detached" });
 
-    await page.goto(`${shell.url}/app/p/${garden}`);
+    await page.goto(`${journey.shell.url}/app/p/${garden}`);
     const copy = rowIn(mainChat(page), "Forward me");
     await copy.waitFor();
     expect(await copy.locator(".msg-forwarded").textContent()).toContain("Forwarded from You");
   });
 
   it("converts a message to an issue and lands on its page", async () => {
-    await page.goto(`${shell.url}/app/p/${kitchen}`);
+    await page.goto(`${journey.shell.url}/app/p/${kitchen}`);
     await waitForChat(page);
     await tool(rowIn(mainChat(page), "Fix the oven"), "Convert to issue");
     const dialog = page.getByRole("dialog", { name: "Convert to issue" });
@@ -144,7 +136,7 @@ describe("threads, reactions, pins and forwarding in offline mode", () => {
   });
 
   it("keeps the panel width after a reload; the announcement leads to all threads", async () => {
-    await page.goto(`${shell.url}/app/p/${kitchen}`);
+    await page.goto(`${journey.shell.url}/app/p/${kitchen}`);
     await waitForChat(page);
     const chip = rowIn(mainChat(page), "Plan the menu").locator(".thread-chip");
     await chip.click();
@@ -173,7 +165,7 @@ describe("threads, reactions, pins and forwarding in offline mode", () => {
     await list.getByRole("button", { name: "Close" }).click();
     await list.waitFor({ state: "detached" });
 
-    expect(errors).toEqual([]);
+    expect(journey.errors).toEqual([]);
     expect(requests).toEqual([]);
   });
 });

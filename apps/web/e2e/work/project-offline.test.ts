@@ -1,11 +1,10 @@
 // The project page in offline mode: the local store answers. The header, rail and chat; the side
 // panel in the address; the lane editor's saves read back from the browser's database; the
 // details form's needs-a-server answer; an unknown project.
-import type { Browser, BrowserContext, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { screenshot } from "../frame/support";
-import { newContext } from "../support/accounts";
-import { launchBrowser, type Shell, startShell } from "../support/harness";
+import { type OfflineJourney, startOfflineJourney } from "../support/offline-journey";
 import {
   laneSwatch,
   lanesForm,
@@ -19,30 +18,23 @@ import {
 } from "./support";
 
 describe("the project page in offline mode", () => {
-  let shell: Shell;
-  let browser: Browser;
-  let context: BrowserContext;
+  let journey: OfflineJourney;
   let page: Page;
   let projectId = "";
-  const errors: string[] = [];
 
   beforeAll(async () => {
-    [shell, browser] = await Promise.all([startShell(), launchBrowser()]);
-    context = await newContext(browser);
-    page = await context.newPage();
+    journey = await startOfflineJourney();
+    page = journey.page;
     page.setDefaultTimeout(15_000);
-    page.on("pageerror", (error) => errors.push(error.message));
   });
   afterAll(async () => {
-    await context?.close();
-    await browser?.close();
-    await shell?.stop();
+    await journey?.stop();
   });
 
-  const projectUrl = (search = "") => `${shell.url}/app/p/${projectId}${search}`;
+  const projectUrl = (search = "") => `${journey.shell.url}/app/p/${projectId}${search}`;
 
   it("opens a new project with its header, rail and chat", async () => {
-    await page.goto(shell.url);
+    await page.goto(journey.shell.url);
     await page.getByRole("button", { name: "Work offline — this device only" }).click();
     await page.waitForURL(/\/app$/);
     await page.getByRole("button", { name: "New project" }).click();
@@ -171,9 +163,9 @@ describe("the project page in offline mode", () => {
   });
 
   it("offers the way home for an unknown project", async () => {
-    await page.goto(`${shell.url}/app/p/00000000-0000-4000-8000-00000000dead`);
+    await page.goto(`${journey.shell.url}/app/p/00000000-0000-4000-8000-00000000dead`);
     await page.getByRole("button", { name: "Project not found — back home" }).click();
     await page.waitForURL(/\/app$/);
-    expect(errors).toEqual([]);
+    expect(journey.errors).toEqual([]);
   });
 });

@@ -5,6 +5,7 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { waitForChat } from "../messaging/support";
 import { newContext } from "../support/accounts";
 import { type Running, type Shell, startDevserver, startShell } from "../support/harness";
+import { storedDocument } from "../support/local-document";
 
 export interface ChatEnv {
   mode: "server" | "offline";
@@ -84,21 +85,6 @@ export async function serverEnv(): Promise<ChatEnv> {
       await devserver.stop();
     },
   };
-}
-
-/** Reads the local document the store keeps in the browser's database. */
-async function storedDocument<T>(page: Page, pick: string): Promise<T> {
-  return page.evaluate(async (key) => {
-    const done = <R>(request: IDBRequest<R>) =>
-      new Promise<R>((ok, fail) => {
-        request.onsuccess = () => ok(request.result);
-        request.onerror = () => fail(request.error);
-      });
-    const db = await done(indexedDB.open("tovra-local"));
-    const doc = await done(db.transaction("kv").objectStore("kv").get("doc"));
-    db.close();
-    return (doc as Record<string, unknown> | undefined)?.[key];
-  }, pick) as Promise<T>;
 }
 
 /**

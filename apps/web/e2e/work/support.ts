@@ -1,20 +1,12 @@
 // Helpers of the project page journeys.
 import type { Locator, Page } from "playwright-core";
+import { storedDocument } from "../support/local-document";
 
 /** The project as the local store keeps it in the browser's database. */
 export async function storedLocalProject(page: Page, projectId: string) {
-  return page.evaluate(async (id) => {
-    const done = <T>(request: IDBRequest<T>) =>
-      new Promise<T>((ok, fail) => {
-        request.onsuccess = () => ok(request.result);
-        request.onerror = () => fail(request.error);
-      });
-    const db = await done(indexedDB.open("tovra-local"));
-    // biome-ignore lint/suspicious/noExplicitAny: the stored document, read as the store keeps it
-    const doc: any = await done(db.transaction("kv").objectStore("kv").get("doc"));
-    db.close();
-    return doc.projects.find((p: { id: string }) => p.id === id);
-  }, projectId);
+  // biome-ignore lint/suspicious/noExplicitAny: the stored project, read as the store keeps it
+  const projects = await storedDocument<any[]>(page, "projects");
+  return projects.find((p) => p.id === projectId);
 }
 
 export function sidePanel(page: Page): Locator {

@@ -12,7 +12,7 @@ import { createProjectPageState, ProjectPageProvider } from "./state";
 import { wantsBoard } from "./views";
 import "./project.css";
 
-export const WIDE_SCREEN = "(min-width: 1024px)";
+const WIDE_SCREEN = "(min-width: 1024px)";
 
 export function ProjectPage() {
   const params = useParams<{ projectId: string }>();

@@ -3,9 +3,9 @@
 import { DEFAULT_STATUSES, type StatusDefinition } from "../../../local/records";
 
 export const MAX_LANES = 24;
-export const MIN_LANES = 1;
-export const NEW_LANE_LABEL = "New lane";
-export const NEW_LANE_COLOR = "#06b6d4";
+const MIN_LANES = 1;
+const NEW_LANE_LABEL = "New lane";
+const NEW_LANE_COLOR = "#06b6d4";
 
 /** A lane as the editor holds it: the closed flag always set. */
 export interface Lane {
@@ -81,7 +81,7 @@ export function relabelLane(lanes: readonly Lane[], index: number, label: string
 }
 
 /** Whether the lanes are exactly the default set: same ids, labels, colours, flags and order. */
-export function isDefaultLaneSet(lanes: readonly Lane[]): boolean {
+function isDefaultLaneSet(lanes: readonly Lane[]): boolean {
   return (
     lanes.length === DEFAULT_STATUSES.length &&
     lanes.every((lane, i) => {

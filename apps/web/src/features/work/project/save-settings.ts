@@ -16,7 +16,7 @@ export interface WorkSettings {
 type SettingsApi = Pick<Api, "setProjectStatuses" | "setProjectLocalPath" | "setBriefPolicy">;
 
 /** The folder as stored: the trimmed text, or null when that is empty. */
-export function folderToSave(text: string): string | null {
+function folderToSave(text: string): string | null {
   const trimmed = text.trim();
   return trimmed === "" ? null : trimmed;
 }

@@ -1,14 +1,7 @@
 // The project's side panel views and how the open one is kept in the page address: `view` is
 // the name, the older `tab` is still read; choosing a view writes `view` and drops `tab`.
 
-export const PANEL_VIEWS = [
-  "issues",
-  "pulls",
-  "reviews",
-  "development",
-  "commits",
-  "settings",
-] as const;
+const PANEL_VIEWS = ["issues", "pulls", "reviews", "development", "commits", "settings"] as const;
 
 export type PanelView = (typeof PANEL_VIEWS)[number];
 
@@ -32,7 +25,7 @@ function first(value: string | string[] | undefined): string {
 }
 
 /** The name the address asks for: `view` when given, else `tab`; empty when neither. */
-export function requestedView(query: ViewQuery): string {
+function requestedView(query: ViewQuery): string {
   return first(query.view) || first(query.tab);
 }
 
@@ -41,7 +34,7 @@ export function wantsBoard(query: ViewQuery): boolean {
   return first(query.view) === "board" || first(query.tab) === "board";
 }
 
-export function isPanelView(name: string): name is PanelView {
+function isPanelView(name: string): name is PanelView {
   return (PANEL_VIEWS as readonly string[]).includes(name);
 }
 

@@ -8,10 +8,10 @@ import { useProjectPage } from "../state";
 import { createFeedback } from "./feedback";
 import { SaveActions } from "./SaveActions";
 
-export const NAME_MAX = 80;
+const NAME_MAX = 80;
 
 /** The body of `updateProject`: the trimmed name (left out when empty), description and colour. */
-export function detailsUpdate(name: string, description: string, color: string) {
+function detailsUpdate(name: string, description: string, color: string) {
   const trimmed = name.trim();
   return {
     ...(trimmed === "" ? {} : { name: trimmed }),

@@ -9,7 +9,7 @@ import { useProjectPage } from "../state";
 import { createFeedback } from "./feedback";
 
 /** The picture types the upload accepts. */
-export const ICON_TYPES =
+const ICON_TYPES =
   "image/png,image/jpeg,image/gif,image/webp,image/avif,image/bmp,image/x-icon,image/vnd.microsoft.icon,.ico";
 
 /**
@@ -24,7 +24,7 @@ export function iconDownloadHref(iconUrl: string | null | undefined): string | u
 }
 
 /** The text shown when adopting the GitHub owner's avatar fails. */
-export function githubIconError(error: unknown): string {
+function githubIconError(error: unknown): string {
   if (isApiClientError(error) && error.status === 400) return "Link a GitHub repository first";
   return errorText(error, "Could not fetch the GitHub avatar");
 }

@@ -17,7 +17,7 @@ import { useProjectPage } from "../state";
 import { apiErrorText, createFeedback } from "./feedback";
 import { SaveActions } from "./SaveActions";
 
-export const POLICY_OPTIONS: { value: BriefPolicy; label: string }[] = [
+const POLICY_OPTIONS: { value: BriefPolicy; label: string }[] = [
   { value: "on_request", label: "On request — agents explain when asked" },
   { value: "pre_merge", label: "Pre-merge — expected before approvals" },
   { value: "never", label: "Never — briefs disabled" },

@@ -29,7 +29,6 @@ export function localImplementations(ctx: LocalContext) {
 }
 
 export type LocalImplementations = ReturnType<typeof localImplementations>;
-export type LocalOperationName = keyof LocalImplementations;
 
 /**
  * The implementations as callers see them: each call waits for the load and then runs, in the

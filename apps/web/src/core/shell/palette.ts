@@ -146,5 +146,3 @@ export function createPaletteSearch(search: SearchFn, delayMs = PALETTE_DEBOUNCE
     emptyText,
   };
 }
-
-export type PaletteSearch = ReturnType<typeof createPaletteSearch>;

@@ -1,7 +1,7 @@
 // The seed format: people with passwords, workspaces with members, projects with messages,
 // issues, labels and todos. Journeys use it to start the server in a known state; the format
 // is described in README.md.
-import type { Project, Role } from "../../../apps/web/src/local/records";
+import type { Project, Role } from "../../../apps/web/src/core/records";
 import { findMentions } from "./ops/messaging";
 import { hashPassword, tokenDigest } from "./secrets";
 import { newId, type StoredIssue, type StoredMessage, type StoredUser } from "./state";

@@ -17,7 +17,7 @@ import type {
   Thread,
   Todo,
   User,
-} from "../../../apps/web/src/local/records";
+} from "../../../apps/web/src/core/records";
 
 export interface StoredUser extends User {
   password_hash: string;

@@ -11,7 +11,7 @@ import type {
   ThreadView,
   User,
   Workspace,
-} from "../../../apps/web/src/local/records";
+} from "../../../apps/web/src/core/records";
 import type { EventFor, EventHub } from "./events";
 import { forbidden, notFound } from "./http";
 import {

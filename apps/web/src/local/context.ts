@@ -1,6 +1,7 @@
 // What every local operation works with: the store, the clock, new ids, the author and the bus.
+
+import type { AuthorRef, Id, IsoTime } from "../core/records";
 import type { LocalStore } from "./persistence";
-import type { AuthorRef, Id, IsoTime } from "./records";
 
 /** A local announcement, shaped like an event of the server's stream. */
 export interface LocalEvent {

@@ -1,10 +1,10 @@
 // Local operations that store file contents: the content goes to the blob store (and is waited
 // for), the document gets an object URL for this page and is saved.
 
+import type { Attachment, Id } from "../core/records";
 import type { LocalContext } from "./context";
 import { notFound } from "./errors";
 import { AVATAR_BLOB, type LocalStore, projectIconBlob, WORKSPACE_ICON_BLOB } from "./persistence";
-import type { Attachment, Id } from "./records";
 
 /** A File's name, or empty for a plain Blob. */
 function fileName(file: Blob): string {

@@ -1,8 +1,6 @@
 // Local conversations and messages: paging, replies, threads, pins, forwarding and reactions.
 // Changes are saved at once; thread, pin, clear and forward changes are announced on the bus.
-import { type LocalContext, localAuthor } from "./context";
-import { notFound, refused } from "./errors";
-import type { LocalDocument } from "./persistence";
+
 import type {
   Conversation,
   ForwardRef,
@@ -13,7 +11,10 @@ import type {
   Thread,
   ThreadSummary,
   ThreadView,
-} from "./records";
+} from "../core/records";
+import { type LocalContext, localAuthor } from "./context";
+import { notFound, refused } from "./errors";
+import type { LocalDocument } from "./persistence";
 
 const DEFAULT_PAGE_SIZE = 50;
 

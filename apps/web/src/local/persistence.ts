@@ -19,7 +19,7 @@ import {
   type Todo,
   type User,
   type Workspace,
-} from "./records";
+} from "../core/records";
 
 export const DATABASE_NAME = "tovra-local";
 export const DATABASE_VERSION = 1;

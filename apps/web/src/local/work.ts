@@ -1,9 +1,6 @@
 // Local work tracking: issues with per-project numbers, labels, todos, saved issue-list views,
 // board views and briefs. Every change is saved at once; none is announced on the bus.
-import { type LocalContext, localAuthor } from "./context";
-import { notFound } from "./errors";
-import { findOrMakeConversation, firstChars } from "./messaging";
-import type { LocalDocument } from "./persistence";
+
 import type {
   Board,
   Brief,
@@ -19,7 +16,11 @@ import type {
   Priority,
   SavedFilter,
   Todo,
-} from "./records";
+} from "../core/records";
+import { type LocalContext, localAuthor } from "./context";
+import { notFound } from "./errors";
+import { findOrMakeConversation, firstChars } from "./messaging";
+import type { LocalDocument } from "./persistence";
 
 export interface IssueInput {
   title: string;

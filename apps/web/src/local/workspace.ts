@@ -1,7 +1,5 @@
 // Local session, workspace and project operations, search and mentionables.
-import type { LocalContext } from "./context";
-import { notFound } from "./errors";
-import { findOrMakeConversation, projectOfConversation } from "./messaging";
+
 import type {
   Mentionables,
   Project,
@@ -11,7 +9,10 @@ import type {
   User,
   Workspace,
   WorkspaceMember,
-} from "./records";
+} from "../core/records";
+import type { LocalContext } from "./context";
+import { notFound } from "./errors";
+import { findOrMakeConversation, projectOfConversation } from "./messaging";
 
 export interface ProjectInput {
   name: string;

@@ -1,7 +1,7 @@
 import ChevronDown from "lucide-solid/icons/chevron-down";
 import { createSignal, For, onCleanup, onMount, Show } from "solid-js";
+import type { RepoLink } from "../core/records";
 import { relativeTime } from "../core/text";
-import type { RepoLink } from "../local/records";
 import "./repo-picker.css";
 
 /** A repository as the pickers see it; the server adds when it was last pushed to. */

@@ -1,5 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
+import { LOCAL_USER_ID, LOCAL_WORKSPACE_ID } from "../../src/core/records";
 import { fileOperations } from "../../src/local/files";
 import {
   DOC_KEY,
@@ -9,7 +10,6 @@ import {
   LocalStore,
   SAVE_FAILED_WARNING,
 } from "../../src/local/persistence";
-import { LOCAL_USER_ID, LOCAL_WORKSPACE_ID } from "../../src/local/records";
 import { Device, settle, testContext } from "./support";
 
 async function bytes(blob: Blob | undefined): Promise<number[]> {

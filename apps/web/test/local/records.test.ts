@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { DEFAULT_STATUSES, projectStatuses, resolveStatus } from "../../src/local/records";
+import { DEFAULT_STATUSES, projectStatuses, resolveStatus } from "../../src/core/records";
 
 describe("status resolution", () => {
   it("finds a status of the set by id", () => {

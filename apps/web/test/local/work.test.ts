@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { LOCAL_USER_ID } from "../../src/local/records";
+import { LOCAL_USER_ID } from "../../src/core/records";
 import { localDevice, settle } from "./support";
 
 async function project(key = "abc") {

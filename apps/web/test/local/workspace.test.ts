@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { LOCAL_USER_ID, LOCAL_WORKSPACE_ID } from "../../src/local/records";
+import { LOCAL_USER_ID, LOCAL_WORKSPACE_ID } from "../../src/core/records";
 import { localDevice, settle } from "./support";
 
 describe("session and workspace", () => {

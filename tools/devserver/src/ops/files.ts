@@ -3,7 +3,7 @@
 // up, never used as a file path.
 import type { ServerResponse } from "node:http";
 import type { OperationName } from "../../../../apps/web/src/core/api/operations";
-import type { Attachment } from "../../../../apps/web/src/local/records";
+import type { Attachment } from "../../../../apps/web/src/core/records";
 import { type Ctx, param, type Routes, type Upload } from "../context";
 import { badRequest, HttpError, notFound } from "../http";
 import { newId, type StoredFile } from "../state";

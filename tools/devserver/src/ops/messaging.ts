@@ -7,7 +7,7 @@ import type {
   Mention,
   ParentRef,
   Project,
-} from "../../../../apps/web/src/local/records";
+} from "../../../../apps/web/src/core/records";
 import { type Ctx, optText, optTextList, param, type Routes, text } from "../context";
 import { badRequest, forbidden, HttpError } from "../http";
 import { newId, type StoredMessage, type StoredUser } from "../state";

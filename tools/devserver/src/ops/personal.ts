@@ -1,6 +1,6 @@
 // What concerns the signed-in person across projects: unread counts, the mentions inbox, search
 // and the profiles of people who share a workspace with them.
-import type { InboxMention, SearchResults } from "../../../../apps/web/src/local/records";
+import type { InboxMention, SearchResults } from "../../../../apps/web/src/core/records";
 import { type Ctx, param, type Routes } from "../context";
 import { notFound } from "../http";
 import type { StoredMessage } from "../state";

@@ -5,7 +5,7 @@ import type {
   Project,
   SavedFilter,
   StatusDefinition,
-} from "../../../../apps/web/src/local/records";
+} from "../../../../apps/web/src/core/records";
 import { type Ctx, nonEmpty, optColor, optObject, optText, param, type Routes } from "../context";
 import { badRequest, HttpError } from "../http";
 import { newId } from "../state";

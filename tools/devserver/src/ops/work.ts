@@ -8,7 +8,7 @@ import type {
   Label,
   Project,
   Todo,
-} from "../../../../apps/web/src/local/records";
+} from "../../../../apps/web/src/core/records";
 import {
   type Ctx,
   nonEmpty,

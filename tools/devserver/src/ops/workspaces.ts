@@ -1,5 +1,5 @@
 // Workspaces, their members and invitations by e-mail.
-import type { Role, Workspace, WorkspaceMember } from "../../../../apps/web/src/local/records";
+import type { Role, Workspace, WorkspaceMember } from "../../../../apps/web/src/core/records";
 import { type Ctx, nonEmpty, optText, type Routes, text } from "../context";
 import { badRequest, HttpError } from "../http";
 import { newId, type StoredUser, type StoredWorkspace } from "../state";

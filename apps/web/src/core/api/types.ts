@@ -38,7 +38,7 @@ import type {
   WebhookDelivery,
   Workspace,
   WorkspaceMember,
-} from "../../local/records";
+} from "../records";
 
 /** A file or blob to upload; the multipart field is always `file`. */
 export type UploadFile = Blob | File;

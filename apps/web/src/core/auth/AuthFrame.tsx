@@ -63,20 +63,3 @@ export function SubmitButton(props: { pending: boolean; label: string; busyLabel
     </button>
   );
 }
-
-/** The error line under a form; empty text shows nothing. */
-export function FormError(props: { text: string }) {
-  return (
-    <Show when={props.text}>
-      <p class="form-error" role="alert">
-        {props.text}
-      </p>
-    </Show>
-  );
-}
-
-/** The message of a failure, or the fallback when it has none. */
-export function errorText(error: unknown, fallback: string): string {
-  const message = error instanceof Error ? error.message : "";
-  return message || fallback;
-}

@@ -1,9 +1,10 @@
 import { A } from "@solidjs/router";
 import { createSignal, onMount, Show } from "solid-js";
+import { errorText, FormError } from "../../ui/errors";
 import { Spinner } from "../../ui/Spinner";
 import { isApiClientError } from "../api/error";
 import * as record from "../session";
-import { AuthField, AuthFrame, errorText, FormError, SubmitButton } from "./AuthFrame";
+import { AuthField, AuthFrame, SubmitButton } from "./AuthFrame";
 import { createBrowserSignIn } from "./browser-sign-in";
 import { clientFor } from "./server-client";
 import { useSession } from "./session-context";

@@ -1,8 +1,9 @@
 import { A, useSearchParams } from "@solidjs/router";
 import { createSignal, Match, Switch } from "solid-js";
+import { errorText, FormError } from "../../ui/errors";
 import { isApiClientError } from "../api/error";
 import { api } from "../api/facade";
-import { AuthField, AuthFrame, errorText, FormError, SubmitButton } from "./AuthFrame";
+import { AuthField, AuthFrame, SubmitButton } from "./AuthFrame";
 
 export function ResetPage() {
   const [params] = useSearchParams();

@@ -1,8 +1,8 @@
 // Who is signed in, and in which workspaces. Every screen reads it through `useSession`; only the
 // members below change it.
 import { type Accessor, createContext, createSignal, type JSX, useContext } from "solid-js";
-import type { User, Workspace } from "../../local/records";
 import { api } from "../api/facade";
+import type { User, Workspace } from "../records";
 import * as record from "../session";
 import { clientFor } from "./server-client";
 

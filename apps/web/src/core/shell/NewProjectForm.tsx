@@ -1,10 +1,10 @@
 import { useNavigate } from "@solidjs/router";
 import { createSignal, Match, onMount, Switch } from "solid-js";
-import type { RepoLink } from "../../local/records";
+import { errorText, FormError } from "../../ui/errors";
 import { RepoPicker } from "../../ui/RepoPicker";
 import { api } from "../api/facade";
-import { errorText, FormError } from "../auth/AuthFrame";
 import { useSession } from "../auth/session-context";
+import type { RepoLink } from "../records";
 import { isLocal } from "../session";
 import {
   normaliseKeyInput,

@@ -1,5 +1,5 @@
 import { createResource, For, Show } from "solid-js";
-import type { Project } from "../../local/records";
+import type { Project } from "../records";
 import {
   connectionColor,
   connectionProjects,

@@ -1,7 +1,7 @@
 // The projects of the signed-in user, shared by the header, the sidebar and the pages.
 import { type Accessor, createContext, createSignal, type JSX, useContext } from "solid-js";
-import type { Project } from "../../local/records";
 import { api } from "../api/facade";
+import type { Project } from "../records";
 
 export interface NewProjectInput {
   workspace_id: string;

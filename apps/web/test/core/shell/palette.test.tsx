@@ -2,6 +2,7 @@ import { createMemoryHistory, MemoryRouter, Route } from "@solidjs/router";
 import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { createRoot } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { SearchResults } from "../../../src/core/records";
 import { CommandPalette } from "../../../src/core/shell/CommandPalette";
 import {
   closePalette,
@@ -10,7 +11,6 @@ import {
   paletteRows,
   type SearchFn,
 } from "../../../src/core/shell/palette";
-import type { SearchResults } from "../../../src/local/records";
 
 const results: SearchResults = {
   projects: [

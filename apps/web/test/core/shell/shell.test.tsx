@@ -3,12 +3,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiClientError } from "../../../src/core/api/error";
 import { SessionProvider } from "../../../src/core/auth/session-context";
 import { initPrefs } from "../../../src/core/prefs";
+import type { Project, Workspace } from "../../../src/core/records";
 import { AppRoutes } from "../../../src/core/routes";
 import { disconnect, enterLocal, writeConnections } from "../../../src/core/session";
 import { navOpen } from "../../../src/core/shell/nav";
 import { OtherConnections } from "../../../src/core/shell/OtherConnections";
 import { groupProjects } from "../../../src/core/shell/Sidebar";
-import type { Project, Workspace } from "../../../src/local/records";
 
 const mocks = vi.hoisted(() => ({
   api: {

@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
+import type { Mention } from "../../../src/core/records";
 import { renderMarkdown } from "../../../src/features/messaging/render/markdown";
 import { plainPreview, sizeText } from "../../../src/features/messaging/render/text";
-import type { Mention } from "../../../src/local/records";
 
 const mentions: Mention[] = [
   { kind: "agent", ref: "builder", id: "ag-1", label: "Builder Bot", found: true },

@@ -4,7 +4,7 @@ import Paperclip from "lucide-solid/icons/paperclip";
 import TagIcon from "lucide-solid/icons/tag";
 import { createEffect, createMemo, createSignal, on, onCleanup, onMount, Show } from "solid-js";
 import { api } from "../../../core/api/facade";
-import type { Mentionables } from "../../../local/records";
+import type { Mentionables } from "../../../core/records";
 import { Spinner } from "../../../ui/Spinner";
 import type { ComposerProps } from "./contract";
 import { loadProjectFiles, loadRepoFiles } from "./lists";
@@ -26,13 +26,10 @@ import { ReferencePopover } from "./ReferencePopover";
 import { ReplyBar } from "./ReplyBar";
 import { TagRow } from "./TagRow";
 import "./composer.css";
+import { errorText } from "../../../ui/errors";
 
 const PLACEHOLDER = "Message — **bold**, `code`, ``` blocks, or Ctrl+V an image";
 const TAG_TOOLTIP = "Tag this message (frontend, backend, visual, mcp, …)";
-
-function errorMessage(error: unknown, fallback: string): string {
-  return (error instanceof Error && error.message) || fallback;
-}
 
 function hasFiles(event: DragEvent): boolean {
   return Array.from(event.dataTransfer?.types ?? []).includes("Files");
@@ -201,7 +198,7 @@ export function Composer(props: ComposerProps) {
         await api.createTodo(props.projectId, command.task);
         clearBox();
       } catch (e) {
-        setError(errorMessage(e, "Could not add todo"));
+        setError(errorText(e, "Could not add todo"));
       } finally {
         setSending(false);
       }
@@ -229,7 +226,7 @@ export function Composer(props: ComposerProps) {
       pending.removeSent(ids);
       sent = true;
     } catch (e) {
-      setError(errorMessage(e, "Could not send message"));
+      setError(errorText(e, "Could not send message"));
     } finally {
       setSending(false);
     }

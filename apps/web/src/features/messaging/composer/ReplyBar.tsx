@@ -1,8 +1,8 @@
 // The reply bar: whom the next message answers, with a way to cancel.
 import Reply from "lucide-solid/icons/reply";
 import X from "lucide-solid/icons/x";
+import type { Message } from "../../../core/records";
 import { authorColor } from "../../../core/text";
-import type { Message } from "../../../local/records";
 import { RenderedText } from "../render/RenderedText";
 import { plainPreview } from "../render/text";
 import { REPLY_PREVIEW_LENGTH } from "./logic";

@@ -1,6 +1,6 @@
 // What the conversation view hands to its composer. The view owns the message list and the clear
 // dialog; the composer owns its text, attachments, tags and reference popover.
-import type { Message } from "../../../local/records";
+import type { Message } from "../../../core/records";
 
 export interface ComposerProps {
   conversationId: string;

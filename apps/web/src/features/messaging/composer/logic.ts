@@ -1,6 +1,7 @@
 // The composer's rules as plain functions: what may be sent, which command a text is, tags, the
 // reference trigger and its items, and the caret arithmetic of insertions.
-import type { Mentionables } from "../../../local/records";
+import type { Mentionables } from "../../../core/records";
+import { errorText } from "../../../ui/errors";
 import { sizeText } from "../render/text";
 
 export const MAX_ATTACHMENT_BYTES = 25 * 1024 * 1024;
@@ -62,8 +63,7 @@ export function uploadErrorText(error: unknown): string {
   if (error && typeof error === "object" && (error as { status?: unknown }).status === 413) {
     return TOO_LARGE_TEXT;
   }
-  const message = error instanceof Error ? error.message : undefined;
-  return message || "Upload failed";
+  return errorText(error, "Upload failed");
 }
 
 /** The part of a file name after its last ".", upper-cased; the whole name when there is none. */

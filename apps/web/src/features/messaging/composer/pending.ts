@@ -2,6 +2,7 @@
 // their ids. Used by the composer and by the conversation view's edit box.
 import { createStore } from "solid-js/store";
 import { api } from "../../../core/api/facade";
+import { errorText } from "../../../ui/errors";
 import {
   MAX_ATTACHMENT_BYTES,
   newLocalId,

@@ -19,7 +19,7 @@ import { api } from "../../../core/api/facade";
 import { useSession } from "../../../core/auth/session-context";
 import { subscribe, type TovraEvent } from "../../../core/events";
 import { chatStyle } from "../../../core/prefs";
-import type { Message, ThreadSummary } from "../../../local/records";
+import type { Message, ThreadSummary } from "../../../core/records";
 import { LoadingIndicator } from "../../../ui/Spinner";
 import { Composer } from "../composer/Composer";
 import type { ComposerProps } from "../composer/contract";

@@ -3,11 +3,12 @@
 import Paperclip from "lucide-solid/icons/paperclip";
 import { createSignal, onCleanup, onMount, Show } from "solid-js";
 import { api } from "../../../core/api/facade";
-import type { Message } from "../../../local/records";
+import type { Message } from "../../../core/records";
+import { errorText } from "../../../ui/errors";
 import { Spinner } from "../../../ui/Spinner";
 import { PendingChips } from "../composer/PendingChips";
 import { createPendingAttachments } from "../composer/pending";
-import { editErrorText, editStep, messageOr } from "./rules";
+import { editErrorText, editStep } from "./rules";
 
 /** The edit box grows with its text up to this height. */
 export const EDIT_BOX_MAX_PX = 320;
@@ -29,7 +30,7 @@ export function EditBox(props: {
   // Only the size limit applies here, and a failed upload shows its own message.
   const pending = createPendingAttachments(() => props.projectId, {
     limitCount: false,
-    errorText: (failure) => messageOr(failure, "Upload failed"),
+    errorText: (failure) => errorText(failure, "Upload failed"),
   });
   let box: HTMLTextAreaElement | undefined;
   let chooser: HTMLInputElement | undefined;

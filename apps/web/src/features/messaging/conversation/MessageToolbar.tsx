@@ -14,7 +14,7 @@ import PinOff from "lucide-solid/icons/pin-off";
 import Reply from "lucide-solid/icons/reply";
 import Trash from "lucide-solid/icons/trash";
 import { createSignal, For, type JSX, Match, onCleanup, Switch } from "solid-js";
-import type { Message } from "../../../local/records";
+import type { Message } from "../../../core/records";
 import type { MessageActions } from "../threads/actions";
 import { COPIED_MS, copyToClipboard, currentMessageAddress } from "../threads/copy";
 import { QUICK_REACTIONS } from "../threads/wording";

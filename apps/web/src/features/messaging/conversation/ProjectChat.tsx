@@ -3,7 +3,7 @@
 import { useSearchParams } from "@solidjs/router";
 import { createResource, createSignal, Match, Show, Switch } from "solid-js";
 import { api } from "../../../core/api/facade";
-import type { ThreadSummary } from "../../../local/records";
+import type { ThreadSummary } from "../../../core/records";
 import { LoadingIndicator } from "../../../ui/Spinner";
 import { ThreadPanel } from "../threads/ThreadPanel";
 import { ConversationView } from "./ConversationView";

@@ -1,7 +1,7 @@
 // How a list of messages is laid out: times in the chosen clock, day dividers, and which rows
 // follow up on the row before them.
 import { type ClockFormat, clockFormat, formatClock } from "../../../core/prefs";
-import type { Message } from "../../../local/records";
+import type { Message } from "../../../core/records";
 
 /** Messages by one author closer together than this form one group. */
 export const GROUP_WINDOW_MS = 300_000;

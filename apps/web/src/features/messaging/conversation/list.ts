@@ -1,7 +1,7 @@
 // The message list as plain data: appends without duplicates, replacements, removals, and how
 // each realtime event changes the list of the conversation on screen.
 import type { TovraEvent } from "../../../core/events";
-import type { Message, Reaction, ThreadSummary } from "../../../local/records";
+import type { Message, Reaction, ThreadSummary } from "../../../core/records";
 
 export interface ListState {
   messages: Message[];

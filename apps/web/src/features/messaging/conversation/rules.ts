@@ -1,7 +1,8 @@
 // The decisions of the message actions as plain functions: whose message it is, what the toolbar
 // offers, what saving an edit does, and the texts of failed actions.
 import { isApiClientError } from "../../../core/api/error";
-import type { Message } from "../../../local/records";
+import type { Message } from "../../../core/records";
+import { errorText } from "../../../ui/errors";
 
 /** Tooltip of the lock mark that replaces "Edit" once an agent has read the message. */
 export const LOCKED_TITLE = "Seen by an agent - editing and deletion locked";
@@ -79,28 +80,22 @@ function statusOf(error: unknown): number | undefined {
   return isApiClientError(error) ? error.status : undefined;
 }
 
-/** The error's own message, else the fallback. */
-export function messageOr(error: unknown, fallback: string): string {
-  const message = error instanceof Error ? error.message : undefined;
-  return message && message.trim() !== "" ? message : fallback;
-}
-
 export function editErrorText(error: unknown): string {
   if (statusOf(error) === 409)
     return "An agent has read this message - it can no longer be edited.";
-  return messageOr(error, "Could not edit");
+  return errorText(error, "Could not edit");
 }
 
 export function deleteErrorText(error: unknown): string {
   if (statusOf(error) === 409) {
     return "An agent has read this message - it can no longer be deleted.";
   }
-  return messageOr(error, "Could not delete");
+  return errorText(error, "Could not delete");
 }
 
 export function clearErrorText(error: unknown): string {
   if (statusOf(error) === 403) return "Only workspace owners and admins can clear the chat.";
-  return messageOr(error, "Could not clear the chat");
+  return errorText(error, "Could not clear the chat");
 }
 
 /** Whether a tap at `target` may toggle the toolbar (not on links, buttons, fields or code). */

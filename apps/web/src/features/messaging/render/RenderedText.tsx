@@ -1,5 +1,5 @@
 import { createMemo } from "solid-js";
-import type { Mention } from "../../../local/records";
+import type { Mention } from "../../../core/records";
 import { renderMarkdown } from "./markdown";
 import "./markdown.css";
 

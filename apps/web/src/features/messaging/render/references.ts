@@ -1,6 +1,6 @@
 // The client's own reference syntax inside formatted text: file references, people, issues of a
 // repository on the source-hosting service, and issue keys.
-import type { Mention } from "../../../local/records";
+import type { Mention } from "../../../core/records";
 
 /** Web address of the source-hosting service, used for repository issue links. */
 export const SOURCE_HOST_URL = "https://github.com";

@@ -3,9 +3,9 @@
 import { useNavigate } from "@solidjs/router";
 import { createResource, createSignal, For, Show } from "solid-js";
 import { api } from "../../../core/api/facade";
-import type { Message, RepoLink } from "../../../local/records";
+import type { Message, RepoLink } from "../../../core/records";
+import { errorText } from "../../../ui/errors";
 import type { IssuePageArrival } from "../../work/issues/IssuePage";
-import { messageOr } from "../conversation/rules";
 import { Modal, ModalFormFoot } from "./Modal";
 import { ISSUE_TITLE_MAX, proposedIssueTitle } from "./wording";
 
@@ -51,7 +51,7 @@ export function ConvertDialog(props: { message: Message; projectId: string; onCl
       if (!issue?.id) throw new Error("");
       issueId = issue.id;
     } catch (failure) {
-      setError(messageOr(failure, "Could not create issue"));
+      setError(errorText(failure, "Could not create issue"));
       setPending(false);
       return;
     }

@@ -3,10 +3,10 @@
 import Check from "lucide-solid/icons/check";
 import { createMemo, createSignal, For, Show } from "solid-js";
 import { api } from "../../../core/api/facade";
+import type { Message, Project } from "../../../core/records";
 import { assetUrl } from "../../../core/session";
 import { useProjects } from "../../../core/shell/projects-context";
-import type { Message, Project } from "../../../local/records";
-import { messageOr } from "../conversation/rules";
+import { errorText } from "../../../ui/errors";
 import { Modal } from "./Modal";
 
 function ProjectMark(props: { project: Project }) {
@@ -35,7 +35,7 @@ export function ForwardDialog(props: { message: Message; projectId: string; onCl
       await api.forwardMessage(props.message.id, project.id);
       setSentTo(project.id);
     } catch (failure) {
-      setError(messageOr(failure, "Could not forward"));
+      setError(errorText(failure, "Could not forward"));
     } finally {
       setRunning(undefined);
     }

@@ -5,7 +5,7 @@ import MessagesSquare from "lucide-solid/icons/messages-square";
 import Pin from "lucide-solid/icons/pin";
 import PinOff from "lucide-solid/icons/pin-off";
 import { createSignal, For, Show } from "solid-js";
-import type { Message } from "../../../local/records";
+import type { Message } from "../../../core/records";
 import { colorOf } from "../conversation/name-colors";
 import { pinnedPreview } from "./wording";
 

@@ -1,7 +1,7 @@
 // The reactions under a message: one chip per emoji with its count, the reactors' names as the
 // tooltip, highlighted when the user is among them. A click toggles the user's own reaction.
 import { For, Show } from "solid-js";
-import type { Reaction } from "../../../local/records";
+import type { Reaction } from "../../../core/records";
 
 export function ReactionBar(props: {
   reactions: readonly Reaction[] | undefined;

@@ -1,6 +1,6 @@
 // The chip under a message that has a thread: its title and reply count; a click opens it.
 import MessagesSquare from "lucide-solid/icons/messages-square";
-import type { ThreadSummary } from "../../../local/records";
+import type { ThreadSummary } from "../../../core/records";
 import { replyCountText, threadTitle } from "./wording";
 
 export function ThreadChip(props: { thread: ThreadSummary; onOpen?: (t: ThreadSummary) => void }) {

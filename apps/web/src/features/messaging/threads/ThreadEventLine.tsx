@@ -1,6 +1,6 @@
 // A message announcing a new thread, drawn as one line: who started which thread, a way to the
 // list of all threads, and when.
-import type { Mention, Message, ThreadSummary } from "../../../local/records";
+import type { Mention, Message, ThreadSummary } from "../../../core/records";
 import { fullTime, longTime } from "../conversation/layout";
 import { AuthorAvatar, AuthorName } from "../conversation/MessageRow";
 

@@ -12,7 +12,7 @@ import {
   storeThreadWidth,
   threadWidth,
 } from "../../../core/prefs";
-import type { ThreadSummary } from "../../../local/records";
+import type { ThreadSummary } from "../../../core/records";
 import { ConversationView } from "../conversation/ConversationView";
 import { replyCountText, threadTitle } from "./wording";
 import "./threads.css";

@@ -2,7 +2,7 @@
 // them. A failed load keeps the spinner.
 import { createSignal, For, onMount, Show } from "solid-js";
 import { api } from "../../../core/api/facade";
-import type { ThreadSummary, ThreadView } from "../../../local/records";
+import type { ThreadSummary, ThreadView } from "../../../core/records";
 import { Spinner } from "../../../ui/Spinner";
 import { Modal } from "./Modal";
 import { parentSuffix, replyCountText, threadActivity, threadTitle } from "./wording";

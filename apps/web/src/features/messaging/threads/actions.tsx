@@ -3,7 +3,7 @@
 // view hands in how to change its list; the server's answer, never a guess, is what changes it.
 import { type Accessor, createSignal, Match, Switch } from "solid-js";
 import { api } from "../../../core/api/facade";
-import type { Message, Reaction, ThreadSummary } from "../../../local/records";
+import type { Message, Reaction, ThreadSummary } from "../../../core/records";
 import { ConvertDialog } from "./ConvertDialog";
 import { CreateThreadDialog } from "./CreateThreadDialog";
 import { ForwardDialog } from "./ForwardDialog";

@@ -1,7 +1,8 @@
 // The texts of threads, pins and conversions as plain functions, shared by the chips, lists,
 // panel and dialogs.
+
+import type { Mention, Message, ThreadView } from "../../../core/records";
 import { relativeTime } from "../../../core/text";
-import type { Mention, Message, ThreadView } from "../../../local/records";
 import { plainPreview } from "../render/text";
 
 /** The quick reactions of the message toolbar, in order. */

@@ -3,15 +3,15 @@ import { createEffect, createMemo, For, type JSX, on, onCleanup, Show } from "so
 import { api } from "../../../core/api/facade";
 import { useSession } from "../../../core/auth/session-context";
 import { subscribe } from "../../../core/events";
-import { assetUrl } from "../../../core/session";
-import { relativeTime } from "../../../core/text";
 import {
   type Issue,
   type Project,
   projectStatuses,
   resolveStatus,
   type WorkspaceMember,
-} from "../../../local/records";
+} from "../../../core/records";
+import { assetUrl } from "../../../core/session";
+import { relativeTime } from "../../../core/text";
 import { Avatar } from "../../../ui/Avatar";
 import { ComingSoon } from "./ComingSoon";
 import { quietLoad } from "./load";

@@ -1,6 +1,6 @@
 // The rules of the lane editor: its limits, new lanes, the ids of renamed new lanes, and what
 // saving sends (null for an untouched default set, otherwise the list).
-import { DEFAULT_STATUSES, type StatusDefinition } from "../../../local/records";
+import { DEFAULT_STATUSES, type StatusDefinition } from "../../../core/records";
 
 export const MAX_LANES = 24;
 const MIN_LANES = 1;

@@ -1,7 +1,7 @@
 // Saving the lanes, the linked folder and the brief policy: three calls in this order, each
 // only when needed, stopping at the first failure.
 import type { Api } from "../../../core/api/facade";
-import type { BriefPolicy, Project } from "../../../local/records";
+import type { BriefPolicy, Project } from "../../../core/records";
 import { type Lane, statusesToSave } from "./lanes";
 
 export const DEFAULT_BRIEF_POLICY: BriefPolicy = "on_request";

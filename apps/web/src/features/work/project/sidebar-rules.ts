@@ -5,7 +5,7 @@ import {
   resolveStatus,
   type StatusDefinition,
   type Todo,
-} from "../../../local/records";
+} from "../../../core/records";
 
 export const SIDEBAR_ISSUES = 5;
 export const SIDEBAR_REVIEWS = 3;

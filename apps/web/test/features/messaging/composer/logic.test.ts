@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import type { Mentionables } from "../../../../src/core/records";
 import {
   evaluateTrigger,
   fileExtension,
@@ -16,7 +17,6 @@ import {
   toggleTag,
   uploadErrorText,
 } from "../../../../src/features/messaging/composer/logic";
-import type { Mentionables } from "../../../../src/local/records";
 
 const uploading: PendingState = { status: "uploading", isImage: false };
 const ready: PendingState = { status: "ready", isImage: false, attachmentId: "a1" };

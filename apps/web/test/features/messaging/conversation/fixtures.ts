@@ -1,5 +1,5 @@
 // Small message builders for the conversation tests.
-import type { AuthorRef, Message } from "../../../../src/local/records";
+import type { AuthorRef, Message } from "../../../../src/core/records";
 
 export const ada: AuthorRef = { kind: "user", id: "u-ada", name: "Ada Lovelace", avatar_url: null };
 export const bob: AuthorRef = { kind: "user", id: "u-bob", name: "Bob Stone", avatar_url: null };

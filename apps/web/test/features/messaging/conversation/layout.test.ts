@@ -1,11 +1,11 @@
 import { describe, expect, it } from "vitest";
+import type { Message } from "../../../../src/core/records";
 import {
   dayLabel,
   layoutRows,
   longTime,
   shortTime,
 } from "../../../../src/features/messaging/conversation/layout";
-import type { Message } from "../../../../src/local/records";
 import { ada, adaBot, at, bob, msg } from "./fixtures";
 
 const now = new Date(2024, 4, 10, 15, 0);

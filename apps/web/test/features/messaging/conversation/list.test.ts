@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { TovraEvent } from "../../../../src/core/events";
+import type { Message } from "../../../../src/core/records";
 import {
   applyEvent,
   type ListState,
@@ -7,7 +8,6 @@ import {
   prependPage,
   replaceMessage,
 } from "../../../../src/features/messaging/conversation/list";
-import type { Message } from "../../../../src/local/records";
 import { bob, msg } from "./fixtures";
 
 const event = (type: string, data: Record<string, unknown>): TovraEvent => ({

@@ -2,9 +2,9 @@
 import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiClientError } from "../../../../src/core/api/error";
+import type { Attachment } from "../../../../src/core/records";
 import { AttachmentView } from "../../../../src/features/messaging/render/AttachmentView";
 import { FilePreview } from "../../../../src/features/messaging/render/FilePreview";
-import type { Attachment } from "../../../../src/local/records";
 
 const mocks = vi.hoisted(() => ({
   api: { attachmentURL: vi.fn(), readProjectFile: vi.fn(), repoFileRead: vi.fn() },

@@ -3,6 +3,7 @@ import { Route, Router } from "@solidjs/router";
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiClientError } from "../../../../src/core/api/error";
+import type { Project, RepoLink } from "../../../../src/core/records";
 import { connect, disconnect } from "../../../../src/core/session";
 import { ProjectsProvider } from "../../../../src/core/shell/projects-context";
 import { MessageToolbar } from "../../../../src/features/messaging/conversation/MessageToolbar";
@@ -13,7 +14,6 @@ import {
 } from "../../../../src/features/messaging/threads/ConvertDialog";
 import { ForwardDialog } from "../../../../src/features/messaging/threads/ForwardDialog";
 import { IssuePage } from "../../../../src/features/work/issues/IssuePage";
-import type { Project, RepoLink } from "../../../../src/local/records";
 import { msg } from "../conversation/fixtures";
 
 const mocks = vi.hoisted(() => ({

@@ -2,9 +2,9 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@solidjs/testing-li
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SessionProvider } from "../../../../src/core/auth/session-context";
 import type { TovraEvent } from "../../../../src/core/events";
+import type { ThreadSummary } from "../../../../src/core/records";
 import { setUnreadRefresh } from "../../../../src/features/messaging/conversation/unread";
 import { ThreadPanel } from "../../../../src/features/messaging/threads/ThreadPanel";
-import type { ThreadSummary } from "../../../../src/local/records";
 import { answerConversationBasics } from "../../../support/conversation-api";
 
 const mocks = vi.hoisted(() => ({

@@ -4,9 +4,9 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from "@solidjs/te
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiClientError } from "../../../../src/core/api/error";
 import { SessionProvider } from "../../../../src/core/auth/session-context";
+import type { Message, ThreadSummary, ThreadView } from "../../../../src/core/records";
 import { ConversationView } from "../../../../src/features/messaging/conversation/ConversationView";
 import { setUnreadRefresh } from "../../../../src/features/messaging/conversation/unread";
-import type { Message, ThreadSummary, ThreadView } from "../../../../src/local/records";
 import { answerConversationBasics } from "../../../support/conversation-api";
 import { deliver, forgetSubscribers } from "../../../support/fake-events";
 import { ada, bob, msg } from "../conversation/fixtures";

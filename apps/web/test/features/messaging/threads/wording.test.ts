@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import type { ThreadView } from "../../../../src/core/records";
 import { connect, disconnect, enterLocal } from "../../../../src/core/session";
 import { relativeTime } from "../../../../src/core/text";
 import {
@@ -15,7 +16,6 @@ import {
   threadActivity,
   threadMention,
 } from "../../../../src/features/messaging/threads/wording";
-import type { ThreadView } from "../../../../src/local/records";
 
 describe("reply counts", () => {
   it.each([

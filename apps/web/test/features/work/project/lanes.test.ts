@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
+import { DEFAULT_STATUSES } from "../../../../src/core/records";
 import {
   addLane,
   canAddLane,
@@ -12,7 +13,6 @@ import {
   statusesToSave,
 } from "../../../../src/features/work/project/lanes";
 import { saveWorkSettings } from "../../../../src/features/work/project/save-settings";
-import { DEFAULT_STATUSES } from "../../../../src/local/records";
 
 const defaults = () => lanesFrom(DEFAULT_STATUSES);
 const lane = (id: string, label = id): Lane => ({ id, label, color: "#06b6d4", closed: false });

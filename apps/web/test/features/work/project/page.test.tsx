@@ -4,14 +4,14 @@ import type { JSX } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiClientError } from "../../../../src/core/api/error";
 import { SessionProvider } from "../../../../src/core/auth/session-context";
-import { ProjectsProvider } from "../../../../src/core/shell/projects-context";
-import { ProjectPage } from "../../../../src/features/work/project/ProjectPage";
 import {
   DEFAULT_STATUSES,
   type Issue,
   type Project,
   type StatusDefinition,
-} from "../../../../src/local/records";
+} from "../../../../src/core/records";
+import { ProjectsProvider } from "../../../../src/core/shell/projects-context";
+import { ProjectPage } from "../../../../src/features/work/project/ProjectPage";
 import { deliver, forgetSubscribers } from "../../../support/fake-events";
 
 const mocks = vi.hoisted(() => ({

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import type { Issue, StatusDefinition, Todo } from "../../../../src/core/records";
 import { iconDownloadHref } from "../../../../src/features/work/project/settings/IconSection";
 import {
   briefCountText,
@@ -7,7 +8,6 @@ import {
   safeHref,
   sidebarTodoOrder,
 } from "../../../../src/features/work/project/sidebar-rules";
-import type { Issue, StatusDefinition, Todo } from "../../../../src/local/records";
 
 const issue = (id: string, status: string, pr = false) =>
   ({

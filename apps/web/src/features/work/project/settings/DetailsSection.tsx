@@ -1,9 +1,9 @@
 import { createSignal, createUniqueId, untrack } from "solid-js";
 import { api } from "../../../../core/api/facade";
-import { errorText } from "../../../../core/auth/AuthFrame";
-import type { Project } from "../../../../local/records";
+import type { Project } from "../../../../core/records";
 import { ColorPicker } from "../../../../ui/ColorPicker";
 import { DEFAULT_COLOR } from "../../../../ui/color";
+import { errorText } from "../../../../ui/errors";
 import { useProjectPage } from "../state";
 import { createFeedback } from "./feedback";
 import { SaveActions } from "./SaveActions";

@@ -1,9 +1,9 @@
 import { createSignal, createUniqueId, Show } from "solid-js";
 import { isApiClientError } from "../../../../core/api/error";
 import { api } from "../../../../core/api/facade";
-import { errorText, FormError } from "../../../../core/auth/AuthFrame";
 import { assetUrl, isLocal } from "../../../../core/session";
 import { initials } from "../../../../core/text";
+import { errorText, FormError } from "../../../../ui/errors";
 import { safeHref } from "../sidebar-rules";
 import { useProjectPage } from "../state";
 import { createFeedback } from "./feedback";

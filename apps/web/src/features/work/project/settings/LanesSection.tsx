@@ -1,8 +1,10 @@
 import X from "lucide-solid/icons/x";
 import { createSignal, createUniqueId, For, Index, untrack } from "solid-js";
+import { isApiClientError } from "../../../../core/api/error";
 import { api } from "../../../../core/api/facade";
-import { type BriefPolicy, type Project, projectStatuses } from "../../../../local/records";
+import { type BriefPolicy, type Project, projectStatuses } from "../../../../core/records";
 import { ColorPicker } from "../../../../ui/ColorPicker";
+import { errorText } from "../../../../ui/errors";
 import {
   addLane,
   canAddLane,
@@ -14,7 +16,7 @@ import {
 } from "../lanes";
 import { DEFAULT_BRIEF_POLICY, saveWorkSettings } from "../save-settings";
 import { useProjectPage } from "../state";
-import { apiErrorText, createFeedback } from "./feedback";
+import { createFeedback } from "./feedback";
 import { SaveActions } from "./SaveActions";
 
 const POLICY_OPTIONS: { value: BriefPolicy; label: string }[] = [
@@ -55,7 +57,9 @@ export function LanesSection() {
       fill(state.project());
       feedback.succeed();
     } catch (error) {
-      feedback.fail(apiErrorText(error, "Could not save settings"));
+      // Only the API's own errors name what failed here.
+      const fallback = "Could not save settings";
+      feedback.fail(isApiClientError(error) ? errorText(error, fallback) : fallback);
     } finally {
       setSaving(false);
     }

@@ -1,5 +1,5 @@
 import { Show } from "solid-js";
-import { FormError } from "../../../../core/auth/AuthFrame";
+import { FormError } from "../../../../ui/errors";
 import type { Feedback } from "./feedback";
 
 /** The foot of a settings form: its error, "Saved" for a moment, and the Save button. */

@@ -10,9 +10,10 @@ import { ForgotPage } from "./auth/ForgotPage";
 import { LoginPage } from "./auth/LoginPage";
 import { RegisterPage } from "./auth/RegisterPage";
 import { ResetPage } from "./auth/ResetPage";
+import { SettingsPage } from "./settings/SettingsPage";
 import { AppShell } from "./shell/AppShell";
 import { IssueByKeyPage } from "./shell/IssueByKey";
-import { AgentPage, BoardPage, InboxPage, ProfilePage, SettingsPage } from "./shell/placeholders";
+import { AgentPage, BoardPage, InboxPage, ProfilePage } from "./shell/placeholders";
 
 export function AppRoutes(props: { root?: (props: { children?: JSX.Element }) => JSX.Element }) {
   return (

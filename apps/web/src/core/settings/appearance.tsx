@@ -12,6 +12,7 @@ import {
   theme,
   toggleTheme,
 } from "../prefs";
+import { SettingsSection } from "./section";
 import "./appearance.css";
 
 function Row(props: { label: string; children: JSX.Element }) {
@@ -99,9 +100,8 @@ export function AppearanceRows() {
 /** The "Appearance" section of the settings page. */
 export function AppearanceSection() {
   return (
-    <section class="settings-section">
-      <h2>Appearance</h2>
+    <SettingsSection title="Appearance">
       <AppearanceRows />
-    </section>
+    </SettingsSection>
   );
 }

@@ -1,6 +1,5 @@
 // Pages that later features fill in. Each has its heading so navigation can be followed.
 import type { JSX } from "solid-js";
-import { AppearanceSection } from "../settings/appearance";
 
 function Placeholder(props: { title: string; children?: JSX.Element }) {
   return (
@@ -25,13 +24,4 @@ export function ProfilePage() {
 
 export function AgentPage() {
   return <Placeholder title="Agent" />;
-}
-
-/** Settings: for now only the Appearance rows. */
-export function SettingsPage() {
-  return (
-    <Placeholder title="Settings">
-      <AppearanceSection />
-    </Placeholder>
-  );
 }

@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { initPrefs } from "../../src/core/prefs";
-import { AppearanceRows } from "../../src/core/settings/appearance";
+import { initPrefs } from "../../../src/core/prefs";
+import { AppearanceRows } from "../../../src/core/settings/appearance";
 
 beforeEach(() => {
   localStorage.clear();

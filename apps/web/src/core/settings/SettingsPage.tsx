@@ -1,0 +1,58 @@
+// The settings page: one scrolling column of sections in a fixed order. Which sections show
+// depends on the mode (local or server) and on whether the user is in a workspace.
+//
+// Sections built elsewhere plug in below with one import and their place in the order:
+// - Notifications (server only): its content goes inside the "Notifications" section;
+// - Agents and GitHub (server only, with a workspace): components taking
+//   `WorkspaceSectionProps` (the workspace and whether the user may manage it);
+// - the copy of local data to a server: `LocalCopyForm` in connection.tsx.
+import { type JSX, Show } from "solid-js";
+import { useSession } from "../auth/session-context";
+import type { Workspace } from "../records";
+import { isLocal } from "../session";
+import { AccountSection } from "./account";
+import { AppearanceSection } from "./appearance";
+import { ConnectionSection } from "./connection";
+import { SettingsSection, type WorkspaceSectionProps } from "./section";
+import { WorkspaceSection } from "./workspace";
+import "./settings.css";
+
+/** Owners and admins manage the workspace; members only see it. */
+export function mayManage(workspace: Workspace | undefined): boolean {
+  return workspace?.role === "owner" || workspace?.role === "admin";
+}
+
+export function SettingsPage() {
+  const session = useSession();
+  // The page always shows the first workspace of the session.
+  const workspace = () => session.workspaces()[0];
+
+  /** A section that exists only on a server and for a workspace. */
+  const ForWorkspace = (props: {
+    title: string;
+    children: (props: WorkspaceSectionProps) => JSX.Element;
+  }) => (
+    <Show when={!isLocal() && workspace()} keyed>
+      {(current) => (
+        <SettingsSection title={props.title}>
+          {props.children({ workspace: current, canManage: mayManage(current) })}
+        </SettingsSection>
+      )}
+    </Show>
+  );
+
+  return (
+    <div class="settings-page">
+      <h1>Settings</h1>
+      <ConnectionSection />
+      <AppearanceSection />
+      <Show when={!isLocal()}>
+        <SettingsSection title="Notifications">{/* push and in-app choices */}</SettingsSection>
+      </Show>
+      <AccountSection />
+      <WorkspaceSection workspace={workspace()} canManage={mayManage(workspace())} />
+      <ForWorkspace title="Agents">{() => null}</ForWorkspace>
+      <ForWorkspace title="GitHub">{() => null}</ForWorkspace>
+    </div>
+  );
+}

@@ -21,15 +21,8 @@ export interface LocalContext {
 
 export const isoNow = (): IsoTime => new Date().toISOString();
 
-/** A random version-4 UUID from the secure random source (also outside secure contexts). */
-export function randomId(): Id {
-  if (typeof crypto.randomUUID === "function") return crypto.randomUUID();
-  const bytes = crypto.getRandomValues(new Uint8Array(16));
-  bytes[6] = ((bytes[6] ?? 0) & 0x0f) | 0x40;
-  bytes[8] = ((bytes[8] ?? 0) & 0x3f) | 0x80;
-  const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
-  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
-}
+/** A random version-4 UUID, also outside secure contexts. */
+export { randomId } from "../core/ids";
 
 /** The local user as the author of something made now. */
 export function localAuthor(store: LocalStore): AuthorRef {

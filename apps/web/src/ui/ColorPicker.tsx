@@ -1,5 +1,6 @@
-import { createSignal, createUniqueId, For, onCleanup, onMount, Show } from "solid-js";
+import { createSignal, createUniqueId, For, onCleanup, Show } from "solid-js";
 import { customColor, PALETTE } from "./color";
+import { useDismiss } from "./dismiss";
 import "./color-picker.css";
 
 export interface ColorPickerProps {
@@ -28,15 +29,7 @@ export function ColorPicker(props: ColorPickerProps) {
     if (root && !root.contains(event.target as Node)) close();
   };
 
-  // A native listener: Escape must stop here, before listeners on the window see it.
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key === "Escape" && open()) {
-      event.stopPropagation();
-      event.preventDefault();
-      close();
-    }
-  };
-  onMount(() => root?.addEventListener("keydown", onKeyDown));
+  useDismiss(() => close(), open);
 
   function show() {
     setText(props.value);

@@ -2,6 +2,7 @@ import ChevronDown from "lucide-solid/icons/chevron-down";
 import { createSignal, For, onCleanup, onMount, Show } from "solid-js";
 import type { RepoLink } from "../core/records";
 import { relativeTime } from "../core/text";
+import { useDismiss } from "./dismiss";
 import "./repo-picker.css";
 
 /** A repository as the pickers see it; the server adds when it was last pushed to. */
@@ -54,13 +55,7 @@ export function RepoPicker(props: {
   onCleanup(() => document.removeEventListener("pointerdown", onPointerDown, true));
 
   // Escape closes the dropdown only, not the form around the picker.
-  function onKeyDown(event: KeyboardEvent) {
-    if (event.key === "Escape" && open()) {
-      event.preventDefault();
-      event.stopPropagation();
-      setOpen(false);
-    }
-  }
+  useDismiss(() => setOpen(false), open);
 
   function pick(repo: PickableRepo) {
     props.onPick(repo);
@@ -74,7 +69,6 @@ export function RepoPicker(props: {
         class="repo-picker-button"
         aria-haspopup="listbox"
         aria-expanded={open()}
-        onKeyDown={onKeyDown}
         onClick={() => {
           setFilter("");
           setOpen((o) => !o);
@@ -105,7 +99,6 @@ export function RepoPicker(props: {
             placeholder="Search repositories…"
             value={filter()}
             onInput={(e) => setFilter(e.currentTarget.value)}
-            onKeyDown={onKeyDown}
             ref={(el) => queueMicrotask(() => el.focus())}
           />
           <div class="repo-list" role="listbox" aria-label="Repositories">

@@ -243,6 +243,22 @@ describe("saved connections", () => {
     expect(connections()).toEqual([{ ...entry, token: "second" }]);
   });
 
+  it("saves a connection on a page without randomUUID (plain HTTP away from localhost)", () => {
+    Object.defineProperty(crypto, "randomUUID", { value: undefined, configurable: true });
+    try {
+      rememberConnection("http://192.168.1.20:8787", "t");
+    } finally {
+      delete (crypto as { randomUUID?: unknown }).randomUUID;
+    }
+    expect(connections()).toEqual([
+      expect.objectContaining({
+        url: "http://192.168.1.20:8787",
+        token: "t",
+        id: expect.any(String),
+      }),
+    ]);
+  });
+
   it("labels an address that does not parse with the whole address", () => {
     rememberConnection("not a url", "t");
     expect(connections()[0]?.label).toBe("not a url");

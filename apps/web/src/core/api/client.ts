@@ -1,5 +1,6 @@
 // The HTTP client: every operation of the table as a request to a base address with an
 // optional bearer token. A client holds nothing else, so building one per call is cheap.
+import { stripTrailingSlashes } from "../address";
 import { ApiClientError, errorFromBody } from "./error";
 import {
   type ArgRef,
@@ -184,7 +185,7 @@ export async function request(
 
 /** A client bound to a base address (empty for the page's own origin) and optional token. */
 export function createClient(base: string, token?: string): Api {
-  const bound = base.replace(/\/+$/, "");
+  const bound = stripTrailingSlashes(base);
   const bearer = token || undefined;
   const client: Record<string, unknown> = {};
   for (const name of operationNames) {

@@ -1,6 +1,8 @@
 // Who is signed in, and in which workspaces. Every screen reads it through `useSession`; only the
 // members below change it.
+
 import { type Accessor, createContext, createSignal, type JSX, useContext } from "solid-js";
+import { stripTrailingSlashes } from "../address";
 import { api } from "../api/facade";
 import type { User, Workspace } from "../records";
 import * as record from "../session";
@@ -36,10 +38,6 @@ export interface SessionContextValue {
 }
 
 const SessionContext = createContext<SessionContextValue>();
-
-function withoutTrailingSlashes(address: string): string {
-  return address.replace(/\/+$/, "");
-}
 
 export function SessionProvider(props: { children?: JSX.Element }) {
   const [session, setSession] = createSignal<SessionValue | null>(null);
@@ -81,7 +79,7 @@ export function SessionProvider(props: { children?: JSX.Element }) {
     serverAddress?: string,
   ) {
     const address =
-      serverAddress !== undefined ? withoutTrailingSlashes(serverAddress) : record.serverUrl();
+      serverAddress !== undefined ? stripTrailingSlashes(serverAddress) : record.serverUrl();
     const client = clientFor(address);
     const answer =
       call === "login"
@@ -104,7 +102,7 @@ export function SessionProvider(props: { children?: JSX.Element }) {
       await check();
     },
     async adoptToken(serverAddress, token) {
-      adopt(withoutTrailingSlashes(serverAddress), token);
+      adopt(stripTrailingSlashes(serverAddress), token);
       await check();
     },
     async logout() {

@@ -1,4 +1,5 @@
-import { type JSX, onCleanup, onMount, Show } from "solid-js";
+import { type JSX, onCleanup, Show } from "solid-js";
+import { useDismiss } from "../../ui/dismiss";
 import { SignedInGuard } from "../auth/guards";
 import { CommandPalette } from "./CommandPalette";
 import { Header } from "./Header";
@@ -19,14 +20,8 @@ export function AppShell(props: { children?: JSX.Element }) {
 }
 
 function ShellLayout(props: { children?: JSX.Element }) {
-  const onKey = (event: KeyboardEvent) => {
-    if (event.key === "Escape" && navOpen()) closeNav();
-  };
-  onMount(() => window.addEventListener("keydown", onKey));
-  onCleanup(() => {
-    window.removeEventListener("keydown", onKey);
-    closeNav();
-  });
+  useDismiss(closeNav, navOpen);
+  onCleanup(closeNav);
 
   return (
     <div class="shell" classList={{ "nav-open": navOpen() }}>

@@ -1,5 +1,6 @@
 import { useNavigate } from "@solidjs/router";
 import { For, onCleanup, onMount, Show } from "solid-js";
+import { useDismiss } from "../../ui/dismiss";
 import { api } from "../api/facade";
 import {
   closePalette,
@@ -39,6 +40,7 @@ function PaletteDialog(props: { search: SearchFn }) {
   let list: HTMLDivElement | undefined;
 
   onMount(() => input?.focus());
+  useDismiss(closePalette);
 
   function go(row: PaletteRow) {
     closePalette();
@@ -64,10 +66,6 @@ function PaletteDialog(props: { search: SearchFn }) {
         if (row) go(row);
         break;
       }
-      case "Escape":
-        event.preventDefault();
-        closePalette();
-        break;
     }
   }
 
@@ -76,7 +74,7 @@ function PaletteDialog(props: { search: SearchFn }) {
   }
 
   return (
-    // biome-ignore lint/a11y/noStaticElementInteractions: the dimmed backdrop closes on a click; Escape in the field does the same from the keyboard
+    // biome-ignore lint/a11y/noStaticElementInteractions: the dimmed backdrop closes on a click; Escape does the same from the keyboard
     // biome-ignore lint/a11y/useKeyWithClickEvents: see above
     <div
       class="palette-backdrop"

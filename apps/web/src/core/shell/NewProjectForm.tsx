@@ -1,5 +1,6 @@
 import { useNavigate } from "@solidjs/router";
 import { createSignal, Match, onMount, Switch } from "solid-js";
+import { useDismiss } from "../../ui/dismiss";
 import { errorText, FormError } from "../../ui/errors";
 import { RepoPicker } from "../../ui/RepoPicker";
 import { api } from "../api/facade";
@@ -38,6 +39,8 @@ export function NewProjectForm(props: { onClose: () => void }) {
   let keyEdited = false;
   let descriptionEdited = false;
   let nameInput: HTMLInputElement | undefined;
+
+  useDismiss(() => props.onClose());
 
   onMount(() => {
     nameInput?.focus();
@@ -111,17 +114,7 @@ export function NewProjectForm(props: { onClose: () => void }) {
   }
 
   return (
-    <form
-      class="new-project"
-      onSubmit={submit}
-      onKeyDown={(e) => {
-        if (e.key === "Escape") {
-          e.preventDefault();
-          e.stopPropagation();
-          props.onClose();
-        }
-      }}
-    >
+    <form class="new-project" onSubmit={submit}>
       <label class="field">
         Project name
         <input

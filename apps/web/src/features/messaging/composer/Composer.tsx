@@ -5,6 +5,7 @@ import TagIcon from "lucide-solid/icons/tag";
 import { createEffect, createMemo, createSignal, on, onCleanup, onMount, Show } from "solid-js";
 import { api } from "../../../core/api/facade";
 import type { Mentionables } from "../../../core/records";
+import { useDismiss } from "../../../ui/dismiss";
 import { Spinner } from "../../../ui/Spinner";
 import type { ComposerProps } from "./contract";
 import { loadProjectFiles, loadRepoFiles } from "./lists";
@@ -66,6 +67,7 @@ export function Composer(props: ComposerProps) {
     });
   });
   const popoverShown = () => items().length > 0;
+  useDismiss(() => setTrigger(undefined), popoverShown);
 
   // The lists belong to the project: asked when the view starts, and again should it move to
   // another project; a late answer for a previous project is dropped.

@@ -1,6 +1,7 @@
 // The tag row: the selected tags, and with the picker open the suggestions and a custom tag field.
 import X from "lucide-solid/icons/x";
 import { createSignal, For, Show } from "solid-js";
+import { useDismiss } from "../../../ui/dismiss";
 import { normalizeTag, SUGGESTED_TAGS } from "./logic";
 
 export function TagRow(props: {
@@ -18,11 +19,12 @@ export function TagRow(props: {
       const tag = normalizeTag(custom());
       if (tag !== "") props.onToggle(tag);
       setCustom("");
-    } else if (event.key === "Escape") {
-      event.preventDefault();
-      props.onClosePicker();
     }
   }
+  useDismiss(
+    () => props.onClosePicker(),
+    () => props.pickerOpen,
+  );
 
   return (
     <div class="composer-tags">

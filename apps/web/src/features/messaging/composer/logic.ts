@@ -76,13 +76,6 @@ export function readyLine(name: string, size: number): string {
   return `pasted from clipboard · ${sizeText(size)} · ${fileExtension(name)} · will upload on send`;
 }
 
-/** A local id: a random UUID, or the time and a random number in base 36 where there is none. */
-export function newLocalId(): string {
-  const c = globalThis.crypto;
-  if (c && typeof c.randomUUID === "function") return c.randomUUID();
-  return `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Tags
 

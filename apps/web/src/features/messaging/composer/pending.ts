@@ -1,11 +1,11 @@
 // Pending attachments: files that upload as soon as they are added, so that sending only passes
 // their ids. Used by the composer and by the conversation view's edit box.
+
 import { createStore } from "solid-js/store";
 import { api } from "../../../core/api/facade";
-import { errorText } from "../../../ui/errors";
+import { randomId } from "../../../core/ids";
 import {
   MAX_ATTACHMENT_BYTES,
-  newLocalId,
   refusalFor,
   TOO_LARGE_TEXT,
   type UploadStatus,
@@ -51,7 +51,7 @@ export function createPendingAttachments(projectId: () => string, options: Pendi
 
   /** Adds one file: refused at once, or uploading from now on. */
   function add(file: File): PendingAttachment {
-    const localId = newLocalId();
+    const localId = randomId();
     const isImage = isImageFile(file);
     const refusal = limitCount
       ? refusalFor(file.size, list())

@@ -4,6 +4,7 @@ import Paperclip from "lucide-solid/icons/paperclip";
 import { createSignal, onCleanup, onMount, Show } from "solid-js";
 import { api } from "../../../core/api/facade";
 import type { Message } from "../../../core/records";
+import { useDismiss } from "../../../ui/dismiss";
 import { errorText } from "../../../ui/errors";
 import { Spinner } from "../../../ui/Spinner";
 import { PendingChips } from "../composer/PendingChips";
@@ -12,11 +13,6 @@ import { editErrorText, editStep } from "./rules";
 
 /** The edit box grows with its text up to this height. */
 export const EDIT_BOX_MAX_PX = 320;
-
-/** Whether a dialog is open anywhere on the page (Escape then belongs to it). */
-function dialogOpen(): boolean {
-  return document.querySelector('[role="dialog"], [role="alertdialog"]') !== null;
-}
 
 export function EditBox(props: {
   message: Message;
@@ -75,20 +71,13 @@ export function EditBox(props: {
     if (event.key === "Enter" && !event.shiftKey && !event.isComposing) {
       event.preventDefault();
       void save();
-    } else if (event.key === "Escape") {
-      event.preventDefault();
-      event.stopPropagation();
-      props.onCancel();
     }
   }
 
-  // Escape cancels from anywhere in the window, unless a dialog is open and takes it.
-  const onWindowKey = (event: KeyboardEvent) => {
-    if (event.key === "Escape" && !event.defaultPrevented && !dialogOpen()) props.onCancel();
-  };
+  // Escape cancels from anywhere in the window, unless something opened later takes it.
+  useDismiss(() => props.onCancel());
 
   onMount(() => {
-    window.addEventListener("keydown", onWindowKey);
     if (box) {
       box.focus();
       const end = box.value.length;
@@ -98,7 +87,6 @@ export function EditBox(props: {
   });
   onCleanup(() => {
     alive = false;
-    window.removeEventListener("keydown", onWindowKey);
     pending.clear();
   });
 

@@ -15,8 +15,9 @@ import Reply from "lucide-solid/icons/reply";
 import Trash from "lucide-solid/icons/trash";
 import { createSignal, For, type JSX, Match, onCleanup, Switch } from "solid-js";
 import type { Message } from "../../../core/records";
+import { copyText } from "../../../ui/clipboard";
 import type { MessageActions } from "../threads/actions";
-import { COPIED_MS, copyToClipboard, currentMessageAddress } from "../threads/copy";
+import { COPIED_MS, currentMessageAddress } from "../threads/copy";
 import { QUICK_REACTIONS } from "../threads/wording";
 import { LOCKED_TITLE, type ToolbarItem, toolbarItems } from "./rules";
 
@@ -66,7 +67,7 @@ function CopyButton(props: { label: string; text: () => string; icon: JSX.Elemen
       label={props.label}
       title={copied() ? "Copied" : props.label}
       onClick={() => {
-        void copyToClipboard(props.text()).then((ok) => {
+        void copyText(props.text()).then((ok) => {
           if (!ok) return;
           setCopied(true);
           clearTimeout(timer);

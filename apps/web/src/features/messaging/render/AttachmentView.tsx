@@ -5,7 +5,7 @@ import { Portal } from "solid-js/web";
 import { api } from "../../../core/api/facade";
 import type { Attachment } from "../../../core/records";
 import { assetUrl } from "../../../core/session";
-import { closeOnEscape } from "./overlay";
+import { useDismiss } from "../../../ui/dismiss";
 import { sizeText } from "./text";
 import "./attachments.css";
 
@@ -47,11 +47,11 @@ export function AttachmentView(props: { projectId: string; attachment: Attachmen
 }
 
 function Lightbox(props: { url: string; filename: string; onClose(): void }) {
-  closeOnEscape(() => props.onClose());
+  useDismiss(() => props.onClose());
 
   return (
     <Portal>
-      {/* biome-ignore lint/a11y/useKeyWithClickEvents: Escape closes from the keyboard (closeOnEscape above) */}
+      {/* biome-ignore lint/a11y/useKeyWithClickEvents: Escape closes from the keyboard (useDismiss above) */}
       <div
         class="att-lightbox"
         role="dialog"

@@ -1,5 +1,6 @@
 import { createMemo } from "solid-js";
 import type { Mention } from "../../../core/records";
+import { copyText } from "../../../ui/clipboard";
 import { renderMarkdown } from "./markdown";
 import "./markdown.css";
 
@@ -20,31 +21,6 @@ function showCopied(button: HTMLElement) {
   setTimeout(() => {
     button.textContent = "copy";
   }, COPIED_MS);
-}
-
-/** Copies text with the clipboard interface, or with a hidden text area where there is none. */
-export async function copyText(text: string): Promise<boolean> {
-  if (navigator.clipboard?.writeText) {
-    try {
-      await navigator.clipboard.writeText(text);
-      return true;
-    } catch {
-      return false;
-    }
-  }
-  const area = document.createElement("textarea");
-  area.value = text;
-  area.setAttribute("readonly", "");
-  area.style.cssText = "position:fixed;top:0;left:0;opacity:0;pointer-events:none";
-  document.body.append(area);
-  area.select();
-  let ok = false;
-  try {
-    ok = document.execCommand("copy");
-  } finally {
-    area.remove();
-  }
-  return ok;
 }
 
 /** Handles clicks on file references and copy buttons inside a rendered text. */

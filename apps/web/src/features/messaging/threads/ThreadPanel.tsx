@@ -13,6 +13,7 @@ import {
   threadWidth,
 } from "../../../core/prefs";
 import type { ThreadSummary } from "../../../core/records";
+import { useDismiss } from "../../../ui/dismiss";
 import { ConversationView } from "../conversation/ConversationView";
 import { replyCountText, threadTitle } from "./wording";
 import "./threads.css";
@@ -20,11 +21,6 @@ import "./threads.css";
 /** Below this window width the panel covers the whole window and cannot be resized. */
 export const NARROW_WINDOW_PX = 640;
 const KEY_STEP_PX = 16;
-
-/** Whether a dialog is open anywhere on the page (Escape then belongs to it). */
-function dialogOpen(): boolean {
-  return document.querySelector('[role="dialog"], [role="alertdialog"]') !== null;
-}
 
 export function ThreadPanel(props: { thread: ThreadSummary; projectId: string; onClose(): void }) {
   // The head keeps what the panel was opened with; the chip in the list follows the replies.
@@ -66,18 +62,13 @@ export function ThreadPanel(props: { thread: ThreadSummary; projectId: string; o
   }
 
   const onResize = () => setWindowWidth(window.innerWidth);
-  const onKey = (event: KeyboardEvent) => {
-    if (event.key === "Escape" && full() && !event.defaultPrevented && !dialogOpen()) {
-      setFull(false);
-    }
-  };
+  // Escape leaves the full-window view (the panel itself stays open).
+  useDismiss(() => setFull(false), full);
 
   onMount(() => {
     window.addEventListener("resize", onResize);
-    window.addEventListener("keydown", onKey);
     onCleanup(() => {
       window.removeEventListener("resize", onResize);
-      window.removeEventListener("keydown", onKey);
     });
   });
 

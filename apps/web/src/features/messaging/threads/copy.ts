@@ -1,43 +1,10 @@
-// Copying a message's link or id: the clipboard interface first, and where it is missing or
-// refuses (a page without the clipboard permission, an embedded web view), a hidden text area
-// whose selection the document copies.
+// Copying a message's link or id: the address a link points at, and how long "Copied" shows.
 import { isLocal, serverUrl } from "../../../core/session";
 import { messageLink } from "../conversation/rules";
 import { linkBase } from "./wording";
 
 /** How long a copy button shows its check mark and "Copied". */
 export const COPIED_MS = 1_500;
-
-function copyBySelection(text: string): boolean {
-  const area = document.createElement("textarea");
-  area.value = text;
-  area.setAttribute("readonly", "");
-  area.setAttribute("aria-hidden", "true");
-  // Off screen rather than hidden: a hidden element cannot hold a selection.
-  area.style.cssText = "position:fixed;top:0;left:-9999px;opacity:0";
-  document.body.append(area);
-  try {
-    area.select();
-    return document.execCommand?.("copy") === true;
-  } catch {
-    return false;
-  } finally {
-    area.remove();
-  }
-}
-
-/** Copies `text`; true when one of the two ways succeeded. */
-export async function copyToClipboard(text: string): Promise<boolean> {
-  try {
-    if (navigator.clipboard?.writeText) {
-      await navigator.clipboard.writeText(text);
-      return true;
-    }
-  } catch {
-    // Fall through to the text area.
-  }
-  return copyBySelection(text);
-}
 
 /** The link to a message on the page shown now. */
 export function currentMessageAddress(messageId: string): string {

@@ -1,5 +1,6 @@
 import X from "lucide-solid/icons/x";
-import { type JSX, Match, onCleanup, onMount, Switch } from "solid-js";
+import { type JSX, Match, onMount, Switch } from "solid-js";
+import { useDismiss } from "../../../ui/dismiss";
 import { ComingSoon } from "./ComingSoon";
 import { ProjectSettings } from "./settings/ProjectSettings";
 import { useProjectPage } from "./state";
@@ -12,15 +13,9 @@ import { type PanelView, VIEW_LABELS } from "./views";
 export function SidePanel(props: { view: PanelView }) {
   const state = useProjectPage();
   const close = () => state.setView(undefined);
-  const onKey = (event: KeyboardEvent) => {
-    if (event.key === "Escape" && !event.defaultPrevented) close();
-  };
+  useDismiss(close);
   let panel: HTMLElement | undefined;
-  onMount(() => {
-    window.addEventListener("keydown", onKey);
-    panel?.focus();
-  });
-  onCleanup(() => window.removeEventListener("keydown", onKey));
+  onMount(() => panel?.focus());
 
   return (
     <div class="side-panel-layer">

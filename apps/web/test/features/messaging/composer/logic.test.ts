@@ -7,7 +7,6 @@ import {
   insertReference,
   isSendable,
   MAX_ATTACHMENT_BYTES,
-  newLocalId,
   normalizeTag,
   type PendingState,
   parseCommand,
@@ -110,17 +109,6 @@ describe("adding files", () => {
     );
     expect(fileExtension("Makefile")).toBe("MAKEFILE");
     expect(fileExtension("archive.tar.gz")).toBe("GZ");
-  });
-
-  it("makes local ids without randomUUID too", () => {
-    const original = globalThis.crypto;
-    Object.defineProperty(globalThis, "crypto", { value: {}, configurable: true });
-    try {
-      expect(newLocalId()).toMatch(/^[0-9a-z]+-[0-9a-z]+$/);
-    } finally {
-      Object.defineProperty(globalThis, "crypto", { value: original, configurable: true });
-    }
-    expect(newLocalId()).toMatch(/^[0-9a-f-]{36}$/);
   });
 });
 

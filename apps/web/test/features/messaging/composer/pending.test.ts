@@ -2,7 +2,6 @@ import { createRoot } from "solid-js";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiClientError } from "../../../../src/core/api/error";
 import { createPendingAttachments } from "../../../../src/features/messaging/composer/pending";
-import { errorText } from "../../../../src/ui/errors";
 
 const mocks = vi.hoisted(() => ({ api: { uploadAttachment: vi.fn() } }));
 vi.mock("../../../../src/core/api/facade", () => ({ api: mocks.api }));

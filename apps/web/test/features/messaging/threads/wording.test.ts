@@ -1,11 +1,8 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import type { ThreadView } from "../../../../src/core/records";
 import { connect, disconnect, enterLocal } from "../../../../src/core/session";
 import { relativeTime } from "../../../../src/core/text";
-import {
-  copyToClipboard,
-  currentMessageAddress,
-} from "../../../../src/features/messaging/threads/copy";
+import { currentMessageAddress } from "../../../../src/features/messaging/threads/copy";
 import {
   cut,
   linkBase,
@@ -150,59 +147,5 @@ describe("copy link address", () => {
     expect(currentMessageAddress("m-42")).toBe(`${window.location.origin}/app/p/p-1?msg=m-42`);
     expect(linkBase(true, "https://tovra.example", "tovra://app")).toBe("tovra://app");
     expect(linkBase(false, "", "tovra://app")).toBe("tovra://app");
-  });
-});
-
-describe("copying", () => {
-  afterEach(() => {
-    vi.restoreAllMocks();
-    Reflect.deleteProperty(navigator, "clipboard");
-    Reflect.deleteProperty(document, "execCommand");
-  });
-
-  function clipboard(writeText: (text: string) => Promise<void>) {
-    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
-  }
-
-  function execCommand(result: boolean | "throw") {
-    const copied: string[] = [];
-    Object.defineProperty(document, "execCommand", {
-      configurable: true,
-      value: (command: string) => {
-        if (result === "throw") throw new Error("not allowed");
-        const area = document.activeElement as HTMLTextAreaElement | null;
-        copied.push(`${command}:${area?.value ?? document.querySelector("textarea")?.value}`);
-        return result;
-      },
-    });
-    return copied;
-  }
-
-  it("uses the clipboard interface when it works", async () => {
-    const written: string[] = [];
-    clipboard(async (text) => {
-      written.push(text);
-    });
-    const copied = execCommand(true);
-    expect(await copyToClipboard("abc")).toBe(true);
-    expect(written).toEqual(["abc"]);
-    expect(copied).toEqual([]);
-  });
-
-  it("falls back to a selected text area when the clipboard refuses, and cleans it up", async () => {
-    clipboard(() => Promise.reject(new Error("denied")));
-    const copied = execCommand(true);
-    expect(await copyToClipboard("the id")).toBe(true);
-    expect(copied).toEqual(["copy:the id"]);
-    expect(document.querySelector("textarea")).toBeNull();
-  });
-
-  it("reports failure when both ways fail", async () => {
-    clipboard(() => Promise.reject(new Error("denied")));
-    execCommand(false);
-    expect(await copyToClipboard("x")).toBe(false);
-    execCommand("throw");
-    expect(await copyToClipboard("x")).toBe(false);
-    expect(document.querySelector("textarea")).toBeNull();
   });
 });

@@ -22,7 +22,7 @@ constexpr std::string_view pageHead = R"(<!doctype html>
 body{margin:0;min-height:100vh;display:flex;align-items:center;justify-content:center;background:#0a0a0b;color:#e9e9eb;font:14px/1.5 system-ui,-apple-system,"Segoe UI",Roboto,sans-serif}
 .column{width:320px;display:flex;flex-direction:column;gap:10px}
 form{display:flex;flex-direction:column;gap:10px}
-h2{font-size:18px;margin:0}
+h1{font-size:18px;margin:0}
 input,button{font:inherit;padding:10px 12px;border-radius:8px;border:1px solid #232427}
 input{background:#131416;color:#e9e9eb}
 button{background:#06b6d4;color:#062a30;font-weight:600;border:none;cursor:pointer}
@@ -32,10 +32,10 @@ button.offline:disabled{opacity:.45;cursor:not-allowed}
 </style>
 </head>
 <body>
-<div class="column">
+<main class="column">
 <form method="get" action="/">
-<h2>Connect to a Tovra server</h2>
-<input type="text" name="server_url" placeholder="https://tovra.example.com" autofocus required>
+<h1>Connect to a Tovra server</h1>
+<input type="text" name="server_url" aria-label="Server address" placeholder="https://tovra.example.com" autofocus required>
 <button type="submit">Connect</button>
 <p class="small">Self-hosted URL — or <code>http://localhost:8080</code> while developing.<br>After connecting, sign in in the app or through your browser.</p>
 </form>
@@ -51,7 +51,7 @@ constexpr std::string_view offlineUnavailable =
 <p class="small">Local mode needs a bundled web app — release builds include one.</p>
 )";
 
-constexpr std::string_view pageTail = R"(</div>
+constexpr std::string_view pageTail = R"(</main>
 </body>
 </html>
 )";

@@ -18,7 +18,7 @@ namespace {
 using testing::Recorder;
 using testing::request;
 
-constexpr std::string_view pageHeading = "<h2>Connect to a Tovra server</h2>";
+constexpr std::string_view pageHeading = "<h1>Connect to a Tovra server</h1>";
 
 std::unique_ptr<App> newApp(bool bundled, Config cfg = {}) {
   auto runKey = std::make_shared<runkey::RegistryRunKey>(
@@ -53,8 +53,10 @@ TEST_F(SetupPage, OffersAServerAddressAndOfflineMode) {
            std::string_view("<title>Tovra — connect</title>"),
            pageHeading,
            std::string_view("<form method=\"get\" action=\"/\">"),
-           std::string_view("<input type=\"text\" name=\"server_url\" "
-                            "placeholder=\"https://tovra.example.com\" autofocus required>"),
+           std::string_view("<main class=\"column\">"),
+           std::string_view("<input type=\"text\" name=\"server_url\" aria-label=\"Server "
+                            "address\" placeholder=\"https://tovra.example.com\" autofocus "
+                            "required>"),
            std::string_view("<button type=\"submit\">Connect</button>"),
            std::string_view("Self-hosted URL — or <code>http://localhost:8080</code> while "
                             "developing.<br>After connecting, sign in in the app or through your "

@@ -4,6 +4,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { screenshot } from "../frame/support";
+import { expectAccessible } from "../support/axe";
 import { type OfflineJourney, startOfflineJourney } from "../support/offline-journey";
 import {
   laneSwatch,
@@ -35,8 +36,12 @@ describe("the project page in offline mode", () => {
 
   it("opens a new project with its header, rail and chat", async () => {
     await page.goto(journey.shell.url);
+    // The setup page has one dark look; it does not follow the app's theme.
+    await expectAccessible(page, "setup page", { themes: ["dark"] });
     await page.getByRole("button", { name: "Work offline — this device only" }).click();
     await page.waitForURL(/\/app$/);
+    await page.getByText("No projects yet").first().waitFor();
+    await expectAccessible(page, "home, no projects");
     await page.getByRole("button", { name: "New project" }).click();
     await page.getByLabel("Project name").fill("Garden Shed");
     await page.getByLabel("Description (optional)").fill("Tools and seeds");
@@ -68,6 +73,7 @@ describe("the project page in offline mode", () => {
       .getByText("No briefs yet — ask your agent to “explain this change”.")
       .waitFor();
     await screenshot(page, "project-offline");
+    await expectAccessible(page, "project page");
   });
 
   it("opens the side panel from the rail, keeps it in the address and closes it with Escape", async () => {

@@ -36,6 +36,14 @@ export const AUTHOR_COLORS = [
   "#0ea5e9",
 ] as const;
 
+/**
+ * The text colour for a name drawn in `color`: the colour mixed with the text colour so that it
+ * stays readable on the page in both themes (the mix is `--name-mix` of the palette).
+ */
+export function nameInk(color: string): string {
+  return `color-mix(in srgb, ${color} var(--name-mix), var(--fg))`;
+}
+
 /** The colour a name is drawn in: a chosen colour from the map, else one of the palette by hash. */
 export function authorColor(name: string, chosen?: ReadonlyMap<string, string>): string {
   const picked = chosen?.get(name);

@@ -6,6 +6,7 @@ import "./ui.css";
 /**
  * A round picture with the initials of the name as fallback while the picture loads, when it
  * fails, or when there is none. `src` must already be a loadable address (asset helper applied).
+ * The initials are hidden from screen readers: an avatar stands beside a name or in a named button.
  */
 export function Avatar(props: {
   name: string;
@@ -19,7 +20,7 @@ export function Avatar(props: {
       class={`avatar ${props.class ?? ""}`}
       style={{ width: `${size()}px`, height: `${size()}px`, "font-size": `${size() * 0.4}px` }}
     >
-      <ArkAvatar.Fallback>{initials(props.name)}</ArkAvatar.Fallback>
+      <ArkAvatar.Fallback aria-hidden="true">{initials(props.name)}</ArkAvatar.Fallback>
       <Show when={props.src}>{(src) => <ArkAvatar.Image src={src()} alt="" />}</Show>
     </ArkAvatar.Root>
   );

@@ -1,5 +1,5 @@
 import { useNavigate } from "@solidjs/router";
-import { For, onCleanup, onMount, Show } from "solid-js";
+import { createMemo, createUniqueId, For, onCleanup, onMount, Show } from "solid-js";
 import { useDismiss } from "../../ui/dismiss";
 import { api } from "../api/facade";
 import {
@@ -38,6 +38,19 @@ function PaletteDialog(props: { search: SearchFn }) {
   const palette = createPaletteSearch(props.search);
   let input: HTMLInputElement | undefined;
   let list: HTMLDivElement | undefined;
+
+  const listId = createUniqueId();
+  const optionId = (index: number) => `${listId}-o${index}`;
+  // Consecutive rows of one group share a labelled group of options.
+  const groups = createMemo(() => {
+    const out: { name: string; rows: { row: PaletteRow; index: number }[] }[] = [];
+    palette.rows().forEach((row, index) => {
+      const last = out[out.length - 1];
+      if (last && last.name === row.group) last.rows.push({ row, index });
+      else out.push({ name: row.group, rows: [{ row, index }] });
+    });
+    return out;
+  });
 
   onMount(() => input?.focus());
   useDismiss(closePalette);
@@ -87,7 +100,12 @@ function PaletteDialog(props: { search: SearchFn }) {
           ref={input}
           class="palette-input"
           type="text"
+          role="combobox"
           aria-label="Search"
+          aria-autocomplete="list"
+          aria-expanded={palette.rows().length > 0}
+          aria-controls={palette.rows().length > 0 ? listId : undefined}
+          aria-activedescendant={palette.highlighted() ? optionId(palette.highlight()) : undefined}
           placeholder="Search projects, issues, messages, work items…"
           autocomplete="off"
           spellcheck={false}
@@ -95,36 +113,44 @@ function PaletteDialog(props: { search: SearchFn }) {
           onInput={(e) => palette.setQuery(e.currentTarget.value)}
           onKeyDown={onKeyDown}
         />
-        <div ref={list} class="palette-list" role="listbox" aria-label="Results">
-          <Show
-            when={palette.rows().length > 0}
-            fallback={<p class="palette-empty">{palette.emptyText()}</p>}
-          >
-            <For each={palette.rows()}>
-              {(row, index) => (
-                <>
-                  <Show when={index() === 0 || palette.rows()[index() - 1]?.group !== row.group}>
-                    <div class="palette-group" role="presentation">
-                      {row.group}
-                    </div>
-                  </Show>
-                  {/* biome-ignore lint/a11y/useKeyWithClickEvents: rows are chosen from the keyboard in the search field (arrows and Enter) */}
-                  <div
-                    class="palette-row"
-                    role="option"
-                    tabIndex={-1}
-                    aria-selected={palette.highlight() === index()}
-                    onMouseMove={() => palette.setHighlight(index())}
-                    onClick={() => go(row)}
-                  >
-                    <span class="palette-label">{row.label}</span>
-                    <span class="palette-detail">{row.detail}</span>
+        <Show
+          when={palette.rows().length > 0}
+          fallback={
+            <p class="palette-empty" role="status">
+              {palette.emptyText()}
+            </p>
+          }
+        >
+          <div ref={list} id={listId} class="palette-list" role="listbox" aria-label="Results">
+            <For each={groups()}>
+              {(group, groupIndex) => (
+                // biome-ignore lint/a11y/useSemanticElements: a listbox holds options and groups of options, not fieldsets
+                <div role="group" aria-labelledby={`${listId}-g${groupIndex()}`}>
+                  <div id={`${listId}-g${groupIndex()}`} class="palette-group" role="presentation">
+                    {group.name}
                   </div>
-                </>
+                  <For each={group.rows}>
+                    {({ row, index }) => (
+                      // biome-ignore lint/a11y/useKeyWithClickEvents: rows are chosen from the keyboard in the search field (arrows and Enter)
+                      <div
+                        id={optionId(index)}
+                        class="palette-row"
+                        role="option"
+                        tabIndex={-1}
+                        aria-selected={palette.highlight() === index}
+                        onMouseMove={() => palette.setHighlight(index)}
+                        onClick={() => go(row)}
+                      >
+                        <span class="palette-label">{row.label}</span>
+                        <span class="palette-detail">{row.detail}</span>
+                      </div>
+                    )}
+                  </For>
+                </div>
               )}
             </For>
-          </Show>
-        </div>
+          </div>
+        </Show>
       </div>
     </div>
   );

@@ -72,8 +72,9 @@ function AccountMenu() {
         if (details.value === "sign-out") void signOut();
       }}
     >
-      <Menu.Trigger class="account-trigger" aria-label="Account menu">
+      <Menu.Trigger class="account-trigger">
         <Avatar name={name()} src={assetUrl(session.user()?.avatar_url)} size={28} />
+        <span class="visually-hidden">Account menu</span>
       </Menu.Trigger>
       <Menu.Positioner>
         <Menu.Content class="menu-content">

@@ -213,35 +213,42 @@ describe("command palette", () => {
     fireEvent.click(dialog.parentElement as HTMLElement);
     expect(paletteOpen()).toBe(false);
     ctrlK();
-    fireEvent.keyDown(await screen.findByRole("textbox"), { key: "Escape" });
+    fireEvent.keyDown(await screen.findByRole("combobox", { name: "Search" }), { key: "Escape" });
     expect(paletteOpen()).toBe(false);
   });
 
   it("shows group headings and goes to the highlighted row on Enter", async () => {
     mount();
     ctrlK();
-    const field = await screen.findByRole("textbox");
+    const field = await screen.findByRole("combobox", { name: "Search" });
     fireEvent.input(field, { target: { value: "we" } });
     await screen.findByText("Fix header");
     for (const heading of ["Projects", "Issues", "Work list", "Messages"]) {
-      expect(screen.getByText(heading, { selector: ".palette-group" })).toBeTruthy();
+      expect(screen.getByRole("group", { name: heading })).toBeTruthy();
     }
     expect(document.querySelectorAll(".palette-group")).toHaveLength(4);
     fireEvent.keyDown(field, { key: "ArrowDown" });
     const selected = screen.getByRole("option", { selected: true });
     expect(selected.textContent).toContain("Fix header");
+    // The field names the highlighted option for screen readers while focus stays in it.
+    expect(field.getAttribute("aria-activedescendant")).toBe(selected.id);
+    expect(field.getAttribute("aria-controls")).toBe(screen.getByRole("listbox").id);
     fireEvent.keyDown(field, { key: "Enter" });
     await vi.waitFor(() => expect(history.get()).toBe("/app/p/p1/i/i1"));
     expect(paletteOpen()).toBe(false);
     // Opened again, it starts empty.
     ctrlK();
-    expect(((await screen.findByRole("textbox")) as HTMLInputElement).value).toBe("");
+    expect(
+      ((await screen.findByRole("combobox", { name: "Search" })) as HTMLInputElement).value,
+    ).toBe("");
   });
 
   it("highlights a row under the mouse and goes there on a click", async () => {
     mount();
     ctrlK();
-    fireEvent.input(await screen.findByRole("textbox"), { target: { value: "copy" } });
+    fireEvent.input(await screen.findByRole("combobox", { name: "Search" }), {
+      target: { value: "copy" },
+    });
     const row = (await screen.findByText("Write copy")).closest("[role=option]") as HTMLElement;
     fireEvent.mouseMove(row);
     expect(row.getAttribute("aria-selected")).toBe("true");

@@ -2,7 +2,7 @@
 import Reply from "lucide-solid/icons/reply";
 import X from "lucide-solid/icons/x";
 import type { Message } from "../../../core/records";
-import { authorColor } from "../../../core/text";
+import { authorColor, nameInk } from "../../../core/text";
 import { RenderedText } from "../render/RenderedText";
 import { plainPreview } from "../render/text";
 import { REPLY_PREVIEW_LENGTH } from "./logic";
@@ -24,7 +24,7 @@ export function ReplyBar(props: {
     <div class="composer-reply">
       <Reply size={14} aria-hidden="true" class="composer-reply-icon" />
       <span class="composer-reply-label">Replying to</span>
-      <span class="composer-reply-author" style={{ color: color() }}>
+      <span class="composer-reply-author" style={{ color: nameInk(color()) }}>
         {name()}
       </span>
       <RenderedText

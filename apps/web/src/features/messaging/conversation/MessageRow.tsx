@@ -1,4 +1,5 @@
 // One message of the list, in the grouped chat style (avatar column and header) or as a bubble.
+
 import Forward from "lucide-solid/icons/forward";
 import Pin from "lucide-solid/icons/pin";
 import Reply from "lucide-solid/icons/reply";
@@ -6,6 +7,7 @@ import { For, type JSX, Show } from "solid-js";
 import { chatStyle } from "../../../core/prefs";
 import type { AuthorRef, Message, ThreadSummary } from "../../../core/records";
 import { assetUrl } from "../../../core/session";
+import { nameInk } from "../../../core/text";
 import { Avatar } from "../../../ui/Avatar";
 import { AttachmentView } from "../render/AttachmentView";
 import { RenderedText } from "../render/RenderedText";
@@ -48,7 +50,7 @@ export function AuthorAvatar(props: { author: AuthorRef; size: number }) {
 }
 
 export function AuthorName(props: { author: AuthorRef }) {
-  const style = () => ({ color: colorOf(props.author.name) });
+  const style = () => ({ color: nameInk(colorOf(props.author.name)) });
   return (
     <Show
       when={profilePath(props.author)}
@@ -116,7 +118,7 @@ function ReplyQuote(props: { parent: NonNullable<Message["parent"]> }) {
         when={!props.parent.deleted}
         fallback={<em class="reply-deleted">Original message was deleted</em>}
       >
-        <span class="reply-author" style={{ color: colorOf(props.parent.author) }}>
+        <span class="reply-author" style={{ color: nameInk(colorOf(props.parent.author)) }}>
           {props.parent.author}
         </span>
         <span class="reply-preview">{props.parent.preview}</span>
@@ -140,7 +142,7 @@ function MessageContent(props: { message: Message; ctx: RowContext; bubble: bool
         {(fwd) => (
           <div class="msg-marker msg-forwarded">
             <Forward size={12} aria-hidden="true" /> Forwarded from{" "}
-            <span style={{ color: colorOf(fwd().author) }}>{fwd().author}</span>
+            <span style={{ color: nameInk(colorOf(fwd().author)) }}>{fwd().author}</span>
           </div>
         )}
       </Show>

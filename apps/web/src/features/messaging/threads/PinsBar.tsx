@@ -1,11 +1,13 @@
 // The strip above the message list: "<n> pinned", which unfolds the pinned messages, and
 // "Threads" in views with thread features.
+
 import ChevronDown from "lucide-solid/icons/chevron-down";
 import MessagesSquare from "lucide-solid/icons/messages-square";
 import Pin from "lucide-solid/icons/pin";
 import PinOff from "lucide-solid/icons/pin-off";
 import { createSignal, For, Show } from "solid-js";
 import type { Message } from "../../../core/records";
+import { nameInk } from "../../../core/text";
 import { colorOf } from "../conversation/name-colors";
 import { pinnedPreview } from "./wording";
 
@@ -54,7 +56,10 @@ export function PinsBar(props: {
               {(message) => (
                 <li class="pins-row">
                   <button type="button" class="pins-jump" onClick={() => props.onJump(message.id)}>
-                    <span class="pins-author" style={{ color: colorOf(message.author.name) }}>
+                    <span
+                      class="pins-author"
+                      style={{ color: nameInk(colorOf(message.author.name)) }}
+                    >
                       {message.author.name}
                     </span>
                     <span class="pins-preview">{pinnedPreview(message)}</span>

@@ -12,6 +12,7 @@ export function HomePage() {
         <LoadingIndicator />
       </Match>
       <Match when={projects.projects().length === 0}>
+        <h1 class="visually-hidden">Projects</h1>
         <div class="home-empty">No projects yet</div>
       </Match>
       <Match when={projects.projects().length > 0}>

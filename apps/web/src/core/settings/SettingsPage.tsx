@@ -6,7 +6,7 @@
 // - Agents and GitHub (server only, with a workspace): components taking
 //   `WorkspaceSectionProps` (the workspace and whether the user may manage it);
 // - the copy of local data to a server: `LocalCopyForm` in connection.tsx.
-import { type JSX, Show } from "solid-js";
+import { createSignal, type JSX, Show } from "solid-js";
 import { useSession } from "../auth/session-context";
 import type { Workspace } from "../records";
 import { isLocal } from "../session";
@@ -26,6 +26,8 @@ export function SettingsPage() {
   const session = useSession();
   // The page always shows the first workspace of the session.
   const workspace = () => session.workspaces()[0];
+  // One upload error line for the page, shown in Account; workspace icon failures land there too.
+  const [uploadError, setUploadError] = createSignal("");
 
   /** A section that exists only on a server and for a workspace. */
   const ForWorkspace = (props: {
@@ -49,8 +51,12 @@ export function SettingsPage() {
       <Show when={!isLocal()}>
         <SettingsSection title="Notifications">{/* push and in-app choices */}</SettingsSection>
       </Show>
-      <AccountSection />
-      <WorkspaceSection workspace={workspace()} canManage={mayManage(workspace())} />
+      <AccountSection uploadError={uploadError} setUploadError={setUploadError} />
+      <WorkspaceSection
+        workspace={workspace()}
+        canManage={mayManage(workspace())}
+        setUploadError={setUploadError}
+      />
       <ForWorkspace title="Agents">{() => null}</ForWorkspace>
       <ForWorkspace title="GitHub">{() => null}</ForWorkspace>
     </div>

@@ -13,7 +13,7 @@ import {
 import { assetUrl } from "../../../core/session";
 import { relativeTime } from "../../../core/text";
 import { Avatar } from "../../../ui/Avatar";
-import { ComingSoon } from "./ComingSoon";
+import { ProjectSearch } from "../../messaging/search/ProjectSearch";
 import { quietLoad } from "./load";
 import {
   briefCountText,
@@ -70,7 +70,7 @@ export function ProjectSidebar(props: { project: Project }) {
   return (
     <aside class="project-sidebar" aria-label="Project sidebar">
       <section class="ps-section" aria-label="Search this project">
-        <ComingSoon what="Project search" />
+        <ProjectSearch projectId={id} />
       </section>
 
       <Section title="Open issues" count={open().length}>

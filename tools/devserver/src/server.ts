@@ -21,6 +21,7 @@ import {
 } from "./http";
 import { parseMultipart } from "./multipart";
 import { accountRoutes, printResetLink, type ResetMailer } from "./ops/accounts";
+import { agentEndpoints, agentRoutes } from "./ops/agents";
 import { browserSignInRoutes } from "./ops/browser-signin";
 import {
   FILE_PATH,
@@ -89,6 +90,7 @@ function allRoutes(mailer: ResetMailer): Routes {
     ...workRoutes(),
     ...fileRoutes(),
     ...personalRoutes(),
+    ...agentRoutes(),
   };
 }
 
@@ -108,6 +110,7 @@ export async function createServer(options: ServerOptions = {}): Promise<DevServ
 
   const routes = allRoutes(options.mailer ?? printResetLink);
   const raw = rawFileRoutes();
+  const outsideTable = agentEndpoints();
   const ready = store;
 
   function userFor(req: IncomingMessage, query: URLSearchParams, queryToken: boolean) {
@@ -181,6 +184,8 @@ export async function createServer(options: ServerOptions = {}): Promise<DevServ
       const key = decodeURIComponent(url.pathname.slice(FILE_PATH.length));
       return pictureDownload(ready, key, url.searchParams.get("download") === "1", res);
     }
+    const endpoint = outsideTable[`${method} ${url.pathname}`];
+    if (endpoint) return sendJson(res, 200, await endpoint.run(context(req, url, {}, auth)));
     if (!match) throw new HttpError(404, `No operation answers ${method} ${url.pathname}`);
 
     const rawRoute = raw[match.name];

@@ -75,6 +75,44 @@ export interface StoredFile {
   data: string;
 }
 
+export interface StoredAgent {
+  id: string;
+  workspace_id: string;
+  name: string;
+  slug: string;
+  description: string;
+  avatar_url: string | null;
+  last_seen_at: string | null;
+  review_mode: "notify" | "gate";
+  grant_all: boolean;
+  grant_scopes: string[];
+  grants: { project_id: string; scopes: string[] }[];
+  created_at: string;
+}
+
+/** An agent's MCP token: only its digest is kept. */
+export interface StoredAgentToken {
+  id: string;
+  agent_id: string;
+  name: string;
+  token_digest: string;
+  last_used_at: string | null;
+  expires_at: string | null;
+  created_at: string;
+}
+
+/** An invite by which an agent registers itself: only the token's digest is kept. */
+export interface StoredAgentInvite {
+  id: string;
+  workspace_id: string;
+  token_digest: string;
+  project_ids: string[];
+  scopes: string[];
+  expires_at: string;
+  used_by: string | null;
+  created_at: string;
+}
+
 export interface State {
   users: StoredUser[];
   sessions: Session[];
@@ -100,6 +138,9 @@ export interface State {
   saved_filters: Record<string, SavedFilter[]>;
   boards: Record<string, Board[]>;
   briefs: Brief[];
+  agents: StoredAgent[];
+  agent_tokens: StoredAgentToken[];
+  agent_invites: StoredAgentInvite[];
 }
 
 export function emptyState(): State {
@@ -125,6 +166,9 @@ export function emptyState(): State {
     saved_filters: {},
     boards: {},
     briefs: [],
+    agents: [],
+    agent_tokens: [],
+    agent_invites: [],
   };
 }
 

@@ -392,6 +392,7 @@ export interface Agent {
   id: Id;
   name: string;
   slug: string;
+  description?: string;
   avatar_url: string | null;
   last_seen_at: IsoTime | null;
   review_mode?: "notify" | "gate";
@@ -411,10 +412,13 @@ export interface AgentToken {
 
 export interface AgentInvite {
   id: Id;
-  token: string;
+  /** The secret value, returned once by `createAgentInvite`. */
+  token?: string;
   project_ids: Id[];
   scopes: string[];
   expires_at: IsoTime;
+  /** The agent that redeemed it, once one has. */
+  used_by?: Id | null;
 }
 
 export interface Webhook {

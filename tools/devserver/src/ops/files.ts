@@ -30,7 +30,11 @@ function fileOf(upload: Upload): StoredFile & { size: number } {
  * A picture for an avatar or icon: an uploaded image file stored here, or an http(s) address
  * that is kept as it is (this server fetches nothing).
  */
-function pictureUrl(store: Store, upload: Upload, previous: string | null | undefined): string {
+export function pictureUrl(
+  store: Store,
+  upload: Upload,
+  previous: string | null | undefined,
+): string {
   if (upload.kind === "url") {
     let url: URL;
     try {

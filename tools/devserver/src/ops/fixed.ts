@@ -1,5 +1,5 @@
 // Operations this server answers with constant data: health, push (switched off) and the lists
-// of features it does not have (reviews, agents, source hosting, webhooks, project folders),
+// of features it does not have (reviews, source hosting, webhooks, project folders),
 // which are empty rather than failing so that the screens showing them stay usable.
 import { type Ctx, param, type Route, type Routes } from "../context";
 
@@ -30,9 +30,6 @@ export function fixedRoutes(): Routes {
         return { reviews: [] };
       },
     },
-    listAgents: emptyFor("workspace", () => ({ agents: [] })),
-    listProjectAgents: emptyFor("project", () => ({ agents: [] })),
-    listAgentInvites: emptyFor("workspace", () => ({ invites: [] })),
     listGitHubInstallations: emptyFor("workspace", () => ({ installations: [], install_url: "" })),
     listAvailableRepos: emptyFor("workspace", () => ({ repos: [] })),
     listProjectRepos: emptyFor("project", () => ({ repos: [] })),

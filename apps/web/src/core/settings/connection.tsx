@@ -3,6 +3,7 @@
 import X from "lucide-solid/icons/x";
 import { createSignal, For, type JSX, Show } from "solid-js";
 import { errorText } from "../../ui/errors";
+import { stripTrailingSlashes } from "../address";
 import { clientFor } from "../auth/server-client";
 import { useSession } from "../auth/session-context";
 import {
@@ -14,7 +15,6 @@ import {
   rememberConnection,
   type SavedConnection,
   serverUrl,
-  stripTrailingSlashes,
   switchConnection,
 } from "../session";
 import { createSectionReport, ReportLines, type SectionReport, SettingsSection } from "./section";

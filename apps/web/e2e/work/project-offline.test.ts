@@ -109,6 +109,10 @@ describe("the project page in offline mode", () => {
   it("saves null for the default lanes and the list after a colour change", async () => {
     await page.goto(projectUrl("?view=settings"));
     await saveLanes(page);
+    // The write reaches the database a moment after the form says it saved.
+    await expect
+      .poll(async () => (await storedLocalProject(page, projectId)).brief_policy)
+      .toBe("on_request");
     let stored = await storedLocalProject(page, projectId);
     expect(stored.statuses).toBeUndefined();
     expect(stored.brief_policy).toBe("on_request");
@@ -116,6 +120,9 @@ describe("the project page in offline mode", () => {
     await pickLaneColor(page, "To do", "#ef4444");
     await lanesForm(page).getByLabel("Local folder path").fill("  /home/me/shed  ");
     await saveLanes(page);
+    await expect
+      .poll(async () => (await storedLocalProject(page, projectId)).local_path)
+      .toBe("/home/me/shed");
     stored = await storedLocalProject(page, projectId);
     expect(stored.statuses.map((s: { id: string }) => s.id)).toEqual([
       "backlog",

@@ -3,7 +3,8 @@
 // operation table through the facade.
 import type { Api } from "../core/api/types";
 import { emitLocal } from "../core/events";
-import { isoNow, type LocalContext, randomId } from "./context";
+import { copyIn, copyOut } from "./boundary";
+import { isoNow, type LocalContext, type LocalEvent, randomId } from "./context";
 import { fileOperations } from "./files";
 import { messagingOperations } from "./messaging";
 import { LocalStore } from "./persistence";
@@ -31,8 +32,9 @@ export function localImplementations(ctx: LocalContext) {
 export type LocalImplementations = ReturnType<typeof localImplementations>;
 
 /**
- * The implementations as callers see them: each call waits for the load and then runs, in the
- * order the calls were made; `attachmentURL` answers at once.
+ * The implementations as callers see them: the arguments are copied at the call, each call waits
+ * for the load and then runs, in the order the calls were made, and resolves a copy of its
+ * result; `attachmentURL` answers at once.
  */
 export function waitingForLoad(
   store: LocalStore,
@@ -42,14 +44,36 @@ export function waitingForLoad(
   for (const [name, implementation] of Object.entries(implementations)) {
     const run = implementation as (...args: unknown[]) => unknown;
     wrapped[name] =
-      name === "attachmentURL" ? run : (...args: unknown[]) => store.ready.then(() => run(...args));
+      name === "attachmentURL"
+        ? run
+        : (...args: unknown[]) => {
+            let copied: unknown[];
+            try {
+              copied = args.map(copyIn);
+            } catch (error) {
+              return Promise.reject(error);
+            }
+            return store.ready
+              .then(() => run(...copied))
+              .then((result) => copyOut(result, store.document.user.avatar_url));
+          };
   }
   return wrapped as Partial<Api>;
 }
 
+/** Hands local announcements to the bus as copies, like events parsed from a server's stream. */
+export function announcingTo(store: LocalStore, deliver: (event: LocalEvent) => void) {
+  return (event: LocalEvent) => deliver(copyOut(event, store.document.user.avatar_url));
+}
+
 // The page's one local store. Making it touches no storage; `startLocalStore` begins the load.
 const store = new LocalStore();
-const pageContext: LocalContext = { store, clock: isoNow, newId: randomId, emit: emitLocal };
+const pageContext: LocalContext = {
+  store,
+  clock: isoNow,
+  newId: randomId,
+  emit: announcingTo(store, emitLocal),
+};
 
 /** The local operations; the facade hands calls to these in local mode. */
 export const localApi: Partial<Api> = waitingForLoad(store, localImplementations(pageContext));

@@ -2,7 +2,7 @@
 // for), the document gets an object URL for this page and is saved.
 
 import type { Attachment, Id } from "../core/records";
-import type { LocalContext } from "./context";
+import { announce, type LocalContext } from "./context";
 import { notFound } from "./errors";
 import { AVATAR_BLOB, type LocalStore, projectIconBlob, WORKSPACE_ICON_BLOB } from "./persistence";
 
@@ -11,7 +11,8 @@ function fileName(file: Blob): string {
   return "name" in file && typeof file.name === "string" ? file.name : "";
 }
 
-export function fileOperations({ store, clock, newId }: LocalContext) {
+export function fileOperations(ctx: LocalContext) {
+  const { store, clock, newId } = ctx;
   return {
     async uploadAttachment(projectId: Id, file: Blob): Promise<Attachment> {
       const id = newId();
@@ -53,6 +54,7 @@ export function fileOperations({ store, clock, newId }: LocalContext) {
       if (!project) throw notFound();
       project.icon_url = icon_url;
       store.save();
+      announce(ctx, "project.updated", project.id, { project });
       return { id: projectId, icon_url };
     },
 

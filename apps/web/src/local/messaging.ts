@@ -1,5 +1,5 @@
 // Local conversations and messages: paging, replies, threads, pins, forwarding and reactions.
-// Changes are saved at once; thread, pin, clear and forward changes are announced on the bus.
+// Every change is saved at once and announced on the bus with the event a server sends for it.
 
 import type {
   Conversation,
@@ -12,7 +12,7 @@ import type {
   ThreadSummary,
   ThreadView,
 } from "../core/records";
-import { type LocalContext, localAuthor } from "./context";
+import { announce, type LocalContext, localAuthor } from "./context";
 import { notFound, refused } from "./errors";
 import type { LocalDocument } from "./persistence";
 
@@ -138,18 +138,21 @@ export function messagingOperations(ctx: LocalContext) {
     return message;
   }
 
+  function announceMessage(type: "message.created" | "message.updated", message: Message) {
+    announce(ctx, type, projectOfConversation(doc(), message.conversation_id), {
+      conversation_id: message.conversation_id,
+      message,
+    });
+  }
+
   /** After a change inside a thread's conversation, tells the parent conversation's view. */
   function announceThreadChange(conversationId: Id) {
     const thread = threadOfConversation(doc(), conversationId);
     if (!thread) return;
-    ctx.emit({
-      type: "thread.updated",
-      project_id: projectOfConversation(doc(), thread.parent_conversation),
-      data: {
-        conversation_id: thread.parent_conversation,
-        parent_message_id: thread.parent_message_id,
-        thread: threadView(doc(), thread),
-      },
+    announce(ctx, "thread.updated", projectOfConversation(doc(), thread.parent_conversation), {
+      conversation_id: thread.parent_conversation,
+      parent_message_id: thread.parent_message_id,
+      thread: threadView(doc(), thread),
     });
   }
 
@@ -211,6 +214,7 @@ export function messagingOperations(ctx: LocalContext) {
       };
       d.messages.push(message);
       store.save();
+      announceMessage("message.created", message);
       announceThreadChange(conversationId);
       return message;
     },
@@ -220,8 +224,11 @@ export function messagingOperations(ctx: LocalContext) {
       message.body = body;
       message.edited_at = ctx.clock();
       const preview = firstChars(body, 140);
-      for (const m of doc().messages) if (m.parent?.id === messageId) m.parent.preview = preview;
+      const replies = doc().messages.filter((m) => m.parent?.id === messageId);
+      for (const reply of replies) if (reply.parent) reply.parent.preview = preview;
       store.save();
+      announceMessage("message.updated", message);
+      for (const reply of replies) announceMessage("message.updated", reply);
       return message;
     },
 
@@ -229,22 +236,32 @@ export function messagingOperations(ctx: LocalContext) {
       const message = findMessage(messageId);
       const d = doc();
       d.messages.splice(d.messages.indexOf(message), 1);
-      for (const m of d.messages) if (m.parent?.id === messageId) m.parent.deleted = true;
+      delete d.myReactions[messageId];
+      const replies = d.messages.filter((m) => m.parent?.id === messageId);
+      for (const reply of replies) if (reply.parent) reply.parent.deleted = true;
       store.save();
+      announce(ctx, "message.deleted", projectOfConversation(d, message.conversation_id), {
+        conversation_id: message.conversation_id,
+        message_id: messageId,
+      });
+      for (const reply of replies) announceMessage("message.updated", reply);
       announceThreadChange(message.conversation_id);
     },
 
     async clearConversation(conversationId: Id): Promise<{ cleared: number }> {
       const d = doc();
-      const kept = d.messages.filter((m) => m.conversation_id !== conversationId);
+      const kept: Message[] = [];
+      for (const m of d.messages) {
+        if (m.conversation_id !== conversationId) kept.push(m);
+        else delete d.myReactions[m.id];
+      }
       const cleared = d.messages.length - kept.length;
       d.messages = kept;
       store.save();
       if (cleared > 0) {
-        ctx.emit({
-          type: "conversation.cleared",
-          project_id: projectOfConversation(d, conversationId),
-          data: { conversation_id: conversationId, cleared },
+        announce(ctx, "conversation.cleared", projectOfConversation(d, conversationId), {
+          conversation_id: conversationId,
+          cleared,
         });
       }
       return { cleared };
@@ -299,19 +316,11 @@ export function messagingOperations(ctx: LocalContext) {
       const view = threadView(d, thread);
       // The announcement is announced too, so an open view shows the thread line at once, as it
       // does against a server.
-      ctx.emit({
-        type: "message.created",
-        project_id: parentConversation.project_id,
-        data: { conversation_id: parentConversation.id, message: announcement },
-      });
-      ctx.emit({
-        type: "thread.created",
-        project_id: parentConversation.project_id,
-        data: {
-          conversation_id: parentConversation.id,
-          parent_message_id: messageId,
-          thread: view,
-        },
+      announceMessage("message.created", announcement);
+      announce(ctx, "thread.created", parentConversation.project_id, {
+        conversation_id: parentConversation.id,
+        parent_message_id: messageId,
+        thread: view,
       });
       return { thread: view };
     },
@@ -330,11 +339,7 @@ export function messagingOperations(ctx: LocalContext) {
       const message = findMessage(messageId);
       message.pinned_at = pinned ? ctx.clock() : null;
       store.save();
-      ctx.emit({
-        type: "message.updated",
-        project_id: projectOfConversation(doc(), message.conversation_id),
-        data: { conversation_id: message.conversation_id, message },
-      });
+      announceMessage("message.updated", message);
       return message;
     },
 
@@ -378,11 +383,7 @@ export function messagingOperations(ctx: LocalContext) {
       };
       d.messages.push(message);
       store.save();
-      ctx.emit({
-        type: "message.created",
-        project_id: projectId,
-        data: { conversation_id: target.id, message },
-      });
+      announce(ctx, "message.created", projectId, { conversation_id: target.id, message });
       return { message };
     },
 
@@ -401,6 +402,11 @@ export function messagingOperations(ctx: LocalContext) {
         names: [d.user.name],
       }));
       store.save();
+      announce(ctx, "reaction.updated", projectOfConversation(d, message.conversation_id), {
+        conversation_id: message.conversation_id,
+        message_id: messageId,
+        reactions: message.reactions,
+      });
       return { reactions: message.reactions };
     },
   };

@@ -98,14 +98,29 @@ export function overDefaults(stored: unknown): LocalDocument {
   return { ...defaultDocument(), ...stored } as LocalDocument;
 }
 
-/** The picture field as stored: a fixed blob reference for object URLs, other values kept. */
-function blobReference(value: string | null | undefined, key: string): string | null {
+/** The reference that stands for the local user's picture wherever a record copies it. */
+export const AVATAR_REFERENCE = `blob:${AVATAR_BLOB}`;
+
+/**
+ * The picture field as stored: a fixed blob reference for object URLs, other values kept. A
+ * reference whose blob could not be read at load (`kept`) stays as it was, so the picture comes
+ * back once the blob can be read again.
+ */
+function blobReference(
+  value: string | null | undefined,
+  key: string,
+  kept: ReadonlySet<string>,
+): string | null {
   if (typeof value === "string" && value.startsWith("blob:")) return `blob:${key}`;
+  if (value == null && kept.has(key)) return `blob:${key}`;
   return value ?? null;
 }
 
 /** The document as written to the database: no object URL survives in it. */
-export function storedForm(doc: LocalDocument): LocalDocument {
+export function storedForm(
+  doc: LocalDocument,
+  unreadBlobs: ReadonlySet<string> = new Set(),
+): LocalDocument {
   const attachments: Record<Id, Attachment> = {};
   for (const [id, attachment] of Object.entries(doc.attachments ?? {})) {
     attachments[id] = { ...attachment, url: "" };
@@ -113,16 +128,36 @@ export function storedForm(doc: LocalDocument): LocalDocument {
   return {
     ...doc,
     attachments,
-    user: { ...doc.user, avatar_url: blobReference(doc.user?.avatar_url, AVATAR_BLOB) },
+    user: {
+      ...doc.user,
+      avatar_url: blobReference(doc.user?.avatar_url, AVATAR_BLOB, unreadBlobs),
+    },
     workspace: {
       ...doc.workspace,
-      avatar_url: blobReference(doc.workspace?.avatar_url, WORKSPACE_ICON_BLOB),
+      avatar_url: blobReference(doc.workspace?.avatar_url, WORKSPACE_ICON_BLOB, unreadBlobs),
     },
     projects: (doc.projects ?? []).map((project) => ({
       ...project,
-      icon_url: blobReference(project.icon_url, projectIconBlob(project.id)),
+      icon_url: blobReference(project.icon_url, projectIconBlob(project.id), unreadBlobs),
     })),
   };
+}
+
+/**
+ * Records that copy the local user's picture (message authors, assignees) hold the reference,
+ * never an object URL: those die with the page. Documents of earlier builds stored such URLs;
+ * they become the reference here, or no picture when the user has none.
+ */
+function referToAvatar(doc: LocalDocument): void {
+  const userId = doc.user?.id;
+  const replacement = doc.user?.avatar_url ? AVATAR_REFERENCE : null;
+  const fix = (ref: { id?: string; avatar_url?: string | null } | null | undefined) => {
+    if (ref && ref.id === userId && ref.avatar_url?.startsWith("blob:")) {
+      ref.avatar_url = ref.avatar_url === AVATAR_REFERENCE ? ref.avatar_url : replacement;
+    }
+  };
+  for (const message of doc.messages ?? []) fix(message.author);
+  for (const issue of doc.issues ?? []) fix(issue.assignee);
 }
 
 /**
@@ -157,15 +192,24 @@ function requestResult<T>(request: IDBRequest<T>): Promise<T> {
   });
 }
 
-/** The database "tovra-local" with its stores `kv` and `blobs`, opened once on first use. */
+/** A transaction refused because the connection has been closed (by the browser or by us). */
+function isClosedConnection(error: unknown): boolean {
+  return error instanceof DOMException && error.name === "InvalidStateError";
+}
+
+/**
+ * The database "tovra-local" with its stores `kv` and `blobs`. It is opened on first use and
+ * opened again whenever the connection was closed (the browser may close it; another page's
+ * version change asks us to) or the open failed, so one bad moment does not end all storage.
+ */
 export class LocalDatabase {
   private opening: Promise<IDBDatabase> | undefined;
-  private db: IDBDatabase | undefined;
 
   constructor(private readonly factory: () => IDBFactory | undefined) {}
 
   open(): Promise<IDBDatabase> {
-    this.opening ??= new Promise<IDBDatabase>((resolve, reject) => {
+    if (this.opening) return this.opening;
+    const opening = new Promise<IDBDatabase>((resolve, reject) => {
       const factory = this.factory();
       if (!factory) throw new Error("IndexedDB is not available");
       const request = factory.open(DATABASE_NAME, DATABASE_VERSION);
@@ -175,18 +219,43 @@ export class LocalDatabase {
         if (!db.objectStoreNames.contains("blobs")) db.createObjectStore("blobs");
       };
       request.onsuccess = () => {
-        this.db = request.result;
-        resolve(request.result);
+        const db = request.result;
+        db.onclose = () => this.forget(opening);
+        db.onversionchange = () => {
+          db.close();
+          this.forget(opening);
+        };
+        resolve(db);
       };
       request.onerror = () => reject(request.error);
     });
-    return this.opening;
+    // A failed open is tried again by the next primitive.
+    opening.catch(() => this.forget(opening));
+    this.opening = opening;
+    return opening;
+  }
+
+  private forget(opening: Promise<IDBDatabase>): void {
+    if (this.opening === opening) this.opening = undefined;
+  }
+
+  /** A transaction on an open connection; a closed one is reopened once. */
+  private async transaction(store: "kv" | "blobs", mode: IDBTransactionMode) {
+    for (let attempt = 0; ; attempt++) {
+      const opening = this.open();
+      const db = await opening;
+      try {
+        return db.transaction(store, mode);
+      } catch (error) {
+        if (attempt > 0 || !isClosedConnection(error)) throw error;
+        this.forget(opening);
+      }
+    }
   }
 
   private async read<T>(store: "kv" | "blobs", key: string): Promise<T | undefined> {
-    const db = await this.open();
+    const tx = await this.transaction(store, "readonly");
     return new Promise<T | undefined>((resolve, reject) => {
-      const tx = db.transaction(store, "readonly");
       const request = tx.objectStore(store).get(key);
       request.onsuccess = () => resolve(request.result as T | undefined);
       request.onerror = () => reject(request.error);
@@ -195,17 +264,9 @@ export class LocalDatabase {
   }
 
   // A write resolves once its transaction has committed, not merely when the request succeeded:
-  // callers remove the only other copy of data (the legacy key) on that signal. Once the database
-  // is open the value is cloned by `put` right away, so later changes cannot slip into the write;
-  // before that it is cloned here.
-  private write(store: "kv" | "blobs", key: string, value: unknown): Promise<void> {
-    if (this.db) return this.writeNow(this.db, store, key, value);
-    const snapshot = value instanceof Blob ? value : structuredClone(value);
-    return this.open().then((db) => this.writeNow(db, store, key, snapshot));
-  }
-
-  private async writeNow(db: IDBDatabase, store: "kv" | "blobs", key: string, value: unknown) {
-    const tx = db.transaction(store, "readwrite");
+  // callers remove the only other copy of data (the legacy key) on that signal.
+  private async write(store: "kv" | "blobs", key: string, value: unknown): Promise<void> {
+    const tx = await this.transaction(store, "readwrite");
     const done = new Promise<void>((resolve, reject) => {
       tx.oncomplete = () => resolve();
       tx.onabort = () => reject(tx.error);
@@ -240,28 +301,47 @@ export interface LocalStoreOptions {
   legacyStorage?: () => Storage | undefined;
   createObjectURL?: (blob: Blob) => string;
   warn?: (message: string) => void;
+  /** Writes the stored form under "doc"; by default straight into `database`. */
+  writeDocument?: (stored: LocalDocument, database: LocalDatabase) => Promise<void>;
 }
+
+/** How many times the first read of "doc" is tried before the load counts as failed. */
+const LOAD_ATTEMPTS = 3;
 
 export class LocalStore {
   /** The in-memory document: the single source of truth once loaded. Operations change it. */
   document: LocalDocument = defaultDocument();
   readonly database: LocalDatabase;
   readonly createObjectURL: (blob: Blob) => string;
+  /** Writes of the document issued so far (for the benchmark). */
+  writes = 0;
   private readonly legacyStorage: () => Storage | undefined;
   private readonly warn: (message: string) => void;
+  private readonly writeDocument: (stored: LocalDocument, db: LocalDatabase) => Promise<void>;
   private loading: Promise<void> | undefined;
-  private lastSave: Promise<void> = Promise.resolve();
+  /** Saves write only once a load succeeded: a failed one must never overwrite what is stored. */
+  private loadState: "loading" | "loaded" | "failed" = "loading";
+  /** Blobs named by the stored document that could not be read at load. */
+  private readonly unreadBlobs = new Set<string>();
+  private dirty = false;
+  private draining: Promise<void> | undefined;
+  private failing = false;
+  private readonly healthListeners = new Set<(failing: boolean) => void>();
 
   constructor(options: LocalStoreOptions = {}) {
     this.database = new LocalDatabase(options.indexedDB ?? (() => globalThis.indexedDB));
     this.legacyStorage = options.legacyStorage ?? (() => globalThis.localStorage);
     this.createObjectURL = options.createObjectURL ?? ((blob) => URL.createObjectURL(blob));
     this.warn = options.warn ?? ((message) => console.warn(message));
+    this.writeDocument = options.writeDocument ?? ((stored, db) => db.putDocument(DOC_KEY, stored));
   }
 
   /** Settles once the load has ended, whether it succeeded or not; never rejects. */
   get ready(): Promise<void> {
-    this.loading ??= this.load().catch(() => {});
+    this.loading ??= this.load().then(
+      () => this.loaded(),
+      () => this.loadFailed(),
+    );
     return this.loading;
   }
 
@@ -270,17 +350,31 @@ export class LocalStore {
     return this.ready;
   }
 
-  /** Writes the whole document now, without waiting; a failure only warns. */
+  /**
+   * Asks for the whole document to be written; returns at once. One write is in flight at a
+   * time and at most one waits behind it, holding the latest state: the database ends as the
+   * state of the last change without a copy of the document per change.
+   */
   save(): void {
-    this.lastSave = this.write().catch(() => this.warn(SAVE_FAILED_WARNING));
+    this.dirty = true;
+    if (this.loadState === "failed") this.refuseSave();
+    else if (this.loadState === "loaded") this.draining ??= this.drain();
   }
 
-  /**
-   * Settles when every save made so far has been written or has failed. Writes commit in the
-   * order they were made, so waiting for the last one is enough.
-   */
+  /** Settles when every save asked for so far has been written or has failed. */
   whenSaved(): Promise<void> {
-    return this.lastSave;
+    return this.draining ?? Promise.resolve();
+  }
+
+  /** Whether the last write failed (or the load did, so nothing may be written). */
+  get savesFailing(): boolean {
+    return this.failing;
+  }
+
+  /** Calls `listener` with each change of `savesFailing`; returns the unsubscribe. */
+  onSaveHealth(listener: (failing: boolean) => void): () => void {
+    this.healthListeners.add(listener);
+    return () => this.healthListeners.delete(listener);
   }
 
   markSynced(): void {
@@ -288,53 +382,120 @@ export class LocalStore {
     this.save();
   }
 
-  private write(): Promise<void> {
-    return this.database.putDocument(DOC_KEY, storedForm(this.document));
+  private async drain(): Promise<void> {
+    while (this.dirty) {
+      this.dirty = false;
+      this.writes++;
+      try {
+        await this.writeDocument(storedForm(this.document, this.unreadBlobs), this.database);
+        this.setFailing(false);
+      } catch {
+        // The change stays in memory; the next save writes it with everything else.
+        this.warn(SAVE_FAILED_WARNING);
+        this.setFailing(true);
+      }
+    }
+    this.draining = undefined;
+  }
+
+  private refuseSave(): void {
+    this.warn(SAVE_FAILED_WARNING);
+    this.setFailing(true);
+  }
+
+  private setFailing(failing: boolean): void {
+    if (this.failing === failing) return;
+    this.failing = failing;
+    for (const listener of [...this.healthListeners]) listener(failing);
+  }
+
+  private loaded(): void {
+    this.loadState = "loaded";
+    if (this.dirty) this.draining ??= this.drain();
+  }
+
+  private loadFailed(): void {
+    this.loadState = "failed";
+    this.setFailing(true);
+  }
+
+  private async readStoredDocument(): Promise<unknown> {
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await this.database.getDocument(DOC_KEY);
+      } catch (error) {
+        if (attempt >= LOAD_ATTEMPTS) throw error;
+        await new Promise((resolve) => setTimeout(resolve, 50 * attempt));
+      }
+    }
   }
 
   private async load(): Promise<void> {
-    const stored = await this.database.getDocument(DOC_KEY);
+    const stored = await this.readStoredDocument();
     if (stored !== undefined) {
-      this.document = overDefaults(stored);
+      const doc = overDefaults(stored);
+      referToAvatar(doc);
+      this.document = doc;
       await this.rehydrate();
       return;
     }
     const storage = this.legacyStorage();
     const legacy = storage?.getItem(LEGACY_KEY);
     if (legacy == null || !storage) return;
-    const migrated = await this.migrate(JSON.parse(legacy));
-    this.document = migrated;
-    await this.write();
-    storage.removeItem(LEGACY_KEY);
+    const { document, skipped } = await this.migrate(JSON.parse(legacy));
+    this.document = document;
+    // Written here rather than by `save`, so the legacy key goes only once the data is safe.
+    this.writes++;
+    await this.writeDocument(storedForm(document), this.database);
+    if (skipped === 0) storage.removeItem(LEGACY_KEY);
+    else
+      this.warn(
+        `local store: ${skipped} file(s) of the old format could not be moved; they stay under ${LEGACY_KEY}`,
+      );
   }
 
-  /** Moves inline data-URL contents of the old format into the blob store. */
-  private async migrate(legacy: unknown): Promise<LocalDocument> {
+  /**
+   * Moves inline data-URL contents of the old format into the blob store. A file that does not
+   * decode or cannot be written is skipped on its own: its record stays without content here,
+   * and the legacy key is kept so the content is not lost.
+   */
+  private async migrate(legacy: unknown): Promise<{ document: LocalDocument; skipped: number }> {
     if (!isPlainObject(legacy)) throw new Error("the legacy document is not an object");
+    let skipped = 0;
+    const move = async (key: string, url: string): Promise<string | null> => {
+      try {
+        const blob = decodeDataURL(url);
+        await this.database.putBlob(key, blob);
+        return this.createObjectURL(blob);
+      } catch {
+        skipped++;
+        return null;
+      }
+    };
     const attachments = isPlainObject(legacy.attachments) ? legacy.attachments : {};
     for (const [id, attachment] of Object.entries(attachments)) {
       const url = isPlainObject(attachment) ? attachment.url : undefined;
       if (typeof url !== "string" || !url.startsWith("data:")) continue;
-      const blob = decodeDataURL(url);
-      await this.database.putBlob(id, blob);
-      (attachment as Attachment).url = this.createObjectURL(blob);
+      (attachment as Attachment).url = (await move(id, url)) ?? "";
     }
     const user = isPlainObject(legacy.user) ? legacy.user : undefined;
     if (user && typeof user.avatar_url === "string" && user.avatar_url.startsWith("data:")) {
-      const blob = decodeDataURL(user.avatar_url);
-      await this.database.putBlob(AVATAR_BLOB, blob);
-      user.avatar_url = this.createObjectURL(blob);
+      user.avatar_url = await move(AVATAR_BLOB, user.avatar_url);
     }
-    return overDefaults(legacy);
+    const document = overDefaults(legacy);
+    referToAvatar(document);
+    return { document, skipped };
   }
 
-  /** Gives stored file contents fresh object URLs for this page. */
+  /**
+   * Gives stored file contents fresh object URLs for this page. A blob that is missing means no
+   * picture; one that cannot be read means no picture for now, and its reference is kept.
+   */
   private async rehydrate(): Promise<void> {
     const doc = this.document;
     for (const [id, attachment] of Object.entries(doc.attachments ?? {})) {
       if (attachment.url) continue;
-      const blob = await this.database.getBlob(id);
-      if (blob) attachment.url = this.createObjectURL(blob);
+      attachment.url = (await this.objectURLOf(id)) ?? "";
     }
     if (doc.user?.avatar_url === `blob:${AVATAR_BLOB}`) {
       doc.user.avatar_url = await this.objectURLOf(AVATAR_BLOB);
@@ -349,7 +510,12 @@ export class LocalStore {
   }
 
   private async objectURLOf(key: string): Promise<string | null> {
-    const blob = await this.database.getBlob(key);
-    return blob ? this.createObjectURL(blob) : null;
+    try {
+      const blob = await this.database.getBlob(key);
+      return blob ? this.createObjectURL(blob) : null;
+    } catch {
+      this.unreadBlobs.add(key);
+      return null;
+    }
   }
 }

@@ -1,5 +1,6 @@
 // Local work tracking: issues with per-project numbers, labels, todos, saved issue-list views,
-// board views and briefs. Every change is saved at once; none is announced on the bus.
+// board views and briefs. Every change is saved at once and announced on the bus with the event a
+// server sends for it (labels and saved views have none).
 
 import type {
   Board,
@@ -17,7 +18,7 @@ import type {
   SavedFilter,
   Todo,
 } from "../core/records";
-import { type LocalContext, localAuthor } from "./context";
+import { announce, type LocalContext, localAuthor } from "./context";
 import { notFound } from "./errors";
 import { findOrMakeConversation, firstChars } from "./messaging";
 import type { LocalDocument } from "./persistence";
@@ -63,6 +64,20 @@ export interface BriefChanges {
 /** The issue reference a todo keeps: the key is empty when the issue does not exist. */
 function issueReference(doc: LocalDocument, issueId: Id): IssueRef {
   return { id: issueId, key: doc.issues.find((i) => i.id === issueId)?.key ?? "" };
+}
+
+/**
+ * The number of a project's next issue. The counter only ever grows; a counter that is missing
+ * or behind (an older document, a copy) never hands out a number an issue already has.
+ */
+function nextIssueNumber(doc: LocalDocument, projectId: Id): number {
+  let highest = Number(doc.counters[projectId]) || 0;
+  for (const issue of doc.issues) {
+    if (issue.project_id === projectId && issue.number > highest) highest = issue.number;
+  }
+  const number = highest + 1;
+  doc.counters[projectId] = number;
+  return number;
 }
 
 /** Removes the entry with that id from a per-project list, if both exist. */
@@ -114,8 +129,7 @@ export function workOperations(ctx: LocalContext) {
     const d = doc();
     const project = d.projects.find((p) => p.id === projectId);
     if (!project) throw notFound();
-    const number = (d.counters[projectId] ?? 0) + 1;
-    d.counters[projectId] = number;
+    const number = nextIssueNumber(d, projectId);
     const now = ctx.clock();
     const issue: Issue = {
       id: ctx.newId(),
@@ -134,7 +148,12 @@ export function workOperations(ctx: LocalContext) {
     };
     d.issues.push(issue);
     store.save();
+    announce(ctx, "issue.created", projectId, { issue });
     return issue;
+  }
+
+  function todoChanged(todo: Todo, action: "created" | "updated" | "deleted") {
+    announce(ctx, "todo.changed", todo.project_id, { action, todo });
   }
 
   return {
@@ -172,6 +191,7 @@ export function workOperations(ctx: LocalContext) {
       if ("label_ids" in changes) issue.labels = labelsFor(issue.project_id, label_ids);
       issue.updated_at = ctx.clock();
       store.save();
+      announce(ctx, "issue.updated", issue.project_id, { issue });
       return issue;
     },
 
@@ -237,6 +257,7 @@ export function workOperations(ctx: LocalContext) {
       if (issueId) todo.issue = issueReference(doc(), issueId);
       doc().todos.push(todo);
       store.save();
+      todoChanged(todo, "created");
       return todo;
     },
 
@@ -250,13 +271,16 @@ export function workOperations(ctx: LocalContext) {
       }
       todo.updated_at = ctx.clock();
       store.save();
+      todoChanged(todo, "updated");
       return todo;
     },
 
     async deleteTodo(todoId: Id): Promise<void> {
       const d = doc();
+      const todo = d.todos.find((t) => t.id === todoId);
       d.todos = d.todos.filter((t) => t.id !== todoId);
       store.save();
+      if (todo) todoChanged(todo, "deleted");
     },
 
     // Saved issue-list views and board views
@@ -331,6 +355,7 @@ export function workOperations(ctx: LocalContext) {
       };
       doc().briefs.push(brief);
       store.save();
+      announce(ctx, "brief.created", projectId, { brief_id: brief.id });
       return brief;
     },
 
@@ -346,6 +371,7 @@ export function workOperations(ctx: LocalContext) {
       if (changes.scene != null) brief.scene = changes.scene;
       brief.updated_at = ctx.clock();
       store.save();
+      announce(ctx, "brief.updated", brief.project_id, { brief_id: brief.id });
       return brief;
     },
 

@@ -10,9 +10,9 @@ import type {
   Workspace,
   WorkspaceMember,
 } from "../core/records";
-import type { LocalContext } from "./context";
+import { announce, type LocalContext } from "./context";
 import { notFound } from "./errors";
-import { findOrMakeConversation, projectOfConversation } from "./messaging";
+import { findOrMakeConversation, firstChars, projectOfConversation } from "./messaging";
 
 export interface ProjectInput {
   name: string;
@@ -55,7 +55,8 @@ export function workspaceOperations(ctx: LocalContext) {
     },
 
     async createProject(input: ProjectInput): Promise<Project> {
-      const key = (input.key || input.name.slice(0, 3)).toUpperCase();
+      // Cut by characters: an emoji at the start of a name stays whole.
+      const key = (input.key || firstChars(input.name, 3)).toUpperCase();
       const project: Project = {
         id: ctx.newId(),
         workspace_id: doc().workspace.id,
@@ -70,6 +71,7 @@ export function workspaceOperations(ctx: LocalContext) {
       doc().counters[project.id] = 0;
       findOrMakeConversation(ctx, project.id, null);
       store.save();
+      announce(ctx, "project.created", project.id, { project });
       return project;
     },
 
@@ -97,6 +99,7 @@ export function workspaceOperations(ctx: LocalContext) {
       if (statuses == null) delete project.statuses;
       else project.statuses = statuses;
       store.save();
+      announce(ctx, "project.updated", project.id, { project });
       return { statuses: statuses ?? [] };
     },
 

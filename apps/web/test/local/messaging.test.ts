@@ -136,7 +136,19 @@ describe("posting, editing and deleting", () => {
     await ops.deleteMessage(parent.id);
     expect(store.document.messages.map((m) => m.id)).toEqual([reply.id]);
     expect(reply.parent).toMatchObject({ deleted: true, preview: "é".repeat(140) });
-    expect(events).toEqual([]);
+    // As a server tells every open view: the changed message and each reply whose quote changed.
+    const told = (e: (typeof events)[number]) => {
+      const message = e.data.message as { id: string } | undefined;
+      return [e.type, e.data.conversation_id, message?.id ?? e.data.message_id];
+    };
+    expect(events.map(told)).toEqual([
+      ["message.created", chat.id, parent.id],
+      ["message.created", chat.id, reply.id],
+      ["message.updated", chat.id, parent.id],
+      ["message.updated", chat.id, reply.id],
+      ["message.deleted", chat.id, parent.id],
+      ["message.updated", chat.id, reply.id],
+    ]);
     await expect(ops.deleteMessage(parent.id)).rejects.toMatchObject({
       status: 404,
       message: "not found",
@@ -155,11 +167,16 @@ describe("posting, editing and deleting", () => {
     const { ops, store, chat, project, events } = await projectWithChat();
     const other = await ops.projectConversation("elsewhere");
     await ops.postMessage(other.id, "stays");
+    events.length = 0;
     expect(await ops.clearConversation(chat.id)).toEqual({ cleared: 0 });
     expect(events).toEqual([]);
-    await ops.postMessage(chat.id, "a");
+    const a = await ops.postMessage(chat.id, "a");
     await ops.postMessage(chat.id, "b");
+    await ops.toggleReaction(a.id, "👍");
+    events.length = 0;
     expect(await ops.clearConversation(chat.id)).toEqual({ cleared: 2 });
+    // The reactions of cleared messages go with them.
+    expect(store.document.myReactions).toEqual({});
     expect(events).toEqual([
       {
         type: "conversation.cleared",
@@ -175,6 +192,7 @@ describe("threads", () => {
   it("makes a thread once, with one announcement and one event", async () => {
     const { ops, store, chat, project, events } = await projectWithChat();
     const parent = await ops.postMessage(chat.id, "Let us discuss");
+    events.length = 0;
     const first = await ops.createThread(parent.id, "  Plan  ");
     const again = await ops.createThread(parent.id, "Another title");
     expect(again.thread).toEqual(first.thread);
@@ -259,16 +277,24 @@ describe("threads", () => {
     events.length = 0;
     const reply = await ops.postMessage(thread.id, "reply");
     await ops.deleteMessage(reply.id);
-    expect(events.map((e) => [e.type, e.project_id, e.data.conversation_id])).toEqual([
+    const threadEvents = events.filter((e) => e.type.startsWith("thread."));
+    expect(threadEvents.map((e) => [e.type, e.project_id, e.data.conversation_id])).toEqual([
       ["thread.updated", project.id, chat.id],
       ["thread.updated", project.id, chat.id],
     ]);
-    expect(events[0]?.data.thread).toMatchObject({
+    expect(threadEvents[0]?.data.thread).toMatchObject({
       reply_count: 1,
       last_reply_at: reply.created_at,
     });
-    expect(events[1]?.data.thread).toMatchObject({ reply_count: 0, last_reply_at: null });
-    expect(events[0]?.data.parent_message_id).toBe(parent.id);
+    expect(threadEvents[1]?.data.thread).toMatchObject({ reply_count: 0, last_reply_at: null });
+    expect(threadEvents[0]?.data.parent_message_id).toBe(parent.id);
+    // The reply's own conversation hears of it too, as the thread panel does from a server.
+    expect(events.map((e) => [e.type, e.data.conversation_id])).toEqual([
+      ["message.created", thread.id],
+      ["thread.updated", chat.id],
+      ["message.deleted", thread.id],
+      ["thread.updated", chat.id],
+    ]);
   });
 
   it("lists a project's threads by latest activity, and shows a deleted parent", async () => {
@@ -297,6 +323,7 @@ describe("pins, forwarding and reactions", () => {
     const { ops, chat, project, events } = await projectWithChat();
     const a = await ops.postMessage(chat.id, "a");
     const b = await ops.postMessage(chat.id, "b");
+    events.length = 0;
     await ops.pinMessage(a.id, true);
     const pinnedB = await ops.pinMessage(b.id, true);
     expect(pinnedB.pinned_at).toMatch(/Z$/);
@@ -319,6 +346,7 @@ describe("pins, forwarding and reactions", () => {
     const third = await ops.createProject({ name: "Gamma" });
     events.length = 0;
     const original = await ops.postMessage(chat.id, "news", [], null, ["tagged"]);
+    events.length = 0;
     const once = (await ops.forwardMessage(original.id, second.id)).message;
     const twice = (await ops.forwardMessage(once.id, third.id)).message;
     const origin = {
@@ -357,7 +385,7 @@ describe("pins, forwarding and reactions", () => {
     ["re-adding moves an emoji to the end", ["🎉", "👍", "🎉"], ["👍"]],
     ["toggling off and on again puts it last", ["🎉", "👍", "🎉", "🎉"], ["👍", "🎉"]],
   ])("reactions: %s", async (_case, toggles, expected) => {
-    const { ops, store, chat, events } = await projectWithChat();
+    const { ops, store, chat, project, events } = await projectWithChat();
     const message = await ops.postMessage(chat.id, "react to me");
     let reactions: unknown[] = [];
     for (const emoji of toggles)
@@ -366,7 +394,11 @@ describe("pins, forwarding and reactions", () => {
     expect(reactions).toEqual(want);
     expect(message.reactions).toEqual(want);
     expect(store.document.myReactions[message.id]).toEqual(expected);
-    expect(events).toEqual([]);
+    expect(events.at(-1)).toEqual({
+      type: "reaction.updated",
+      project_id: project.id,
+      data: { conversation_id: chat.id, message_id: message.id, reactions: want },
+    });
   });
 
   it("saves every change so that a new page sees it", async () => {

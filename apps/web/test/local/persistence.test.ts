@@ -184,10 +184,6 @@ describe("migrating the legacy key", () => {
   it.each([
     ["text that is not JSON", "{not json"],
     ["JSON that is not a document", "null"],
-    [
-      "an attachment whose data URL does not decode",
-      JSON.stringify({ attachments: { x: { id: "x", url: "data:;base64,@@@" } } }),
-    ],
   ])("leaves %s in place and keeps the default document", async (_case, text) => {
     const device = new Device();
     device.storage.setItem(LEGACY_KEY, text);

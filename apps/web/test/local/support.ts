@@ -1,6 +1,6 @@
 // A local store on a fresh in-memory IndexedDB, with object URLs that tests can look behind.
 import { IDBFactory } from "fake-indexeddb";
-import { localImplementations } from "../../src/local/api";
+import { announcingTo, localImplementations } from "../../src/local/api";
 import { type LocalContext, type LocalEvent, randomId } from "../../src/local/context";
 import { DOC_KEY, type LocalDocument, LocalStore } from "../../src/local/persistence";
 
@@ -97,7 +97,8 @@ export function testContext(store: LocalStore, options: { frozen?: boolean } = {
     store,
     clock: () => new Date(options.frozen ? tick : tick++).toISOString(),
     newId: randomId,
-    emit: (event) => events.push(event),
+    // Copies, as the page's bus receives them.
+    emit: announcingTo(store, (event) => events.push(event)),
   };
   return { ctx, events };
 }

@@ -1,4 +1,6 @@
 import { type JSX, onCleanup, Show } from "solid-js";
+import { localStore } from "../../local/api";
+import { SaveNotice } from "../../local/SaveNotice";
 import { useDismiss } from "../../ui/dismiss";
 import { SignedInGuard } from "../auth/guards";
 import { CommandPalette } from "./CommandPalette";
@@ -26,6 +28,7 @@ function ShellLayout(props: { children?: JSX.Element }) {
   return (
     <div class="shell" classList={{ "nav-open": navOpen() }}>
       <Header />
+      <SaveNotice store={localStore()} />
       <div class="shell-body">
         <Sidebar />
         <Show when={navOpen()}>

@@ -29,8 +29,7 @@ export function ProjectsProvider(props: { children?: JSX.Element }) {
     setLoading(true);
     try {
       const answer = await api.listProjects();
-      // A copy: the local store answers with its own list, which it changes in place.
-      if (mine === latest) setProjects([...(answer?.projects ?? [])]);
+      if (mine === latest) setProjects(answer?.projects ?? []);
     } catch {
       // A failed load keeps what was there (empty at first) and shows no error.
     } finally {

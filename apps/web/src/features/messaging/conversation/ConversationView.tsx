@@ -108,9 +108,6 @@ export function ConversationView(props: ConversationViewProps) {
   let disposed = false;
 
   const messages = () => list.messages;
-  // The list keeps its own copies: the store below merges changes into them in place, and the
-  // local store hands out (and later changes) the very objects of its document.
-  const own = <T,>(value: T): T => structuredClone(value);
   const plain = (): Message[] => unwrap(list.messages);
   const setMessages = (next: Message[]) =>
     setList("messages", reconcile(next, { key: "id", merge: true }));
@@ -188,7 +185,7 @@ export function ConversationView(props: ConversationViewProps) {
             batch(() => {
               stick = true;
               lastReacted = undefined;
-              setMessages(own(page?.messages ?? []));
+              setMessages(page?.messages ?? []);
               setHasMore(!!page?.has_more);
               setStatus("ready");
             });
@@ -244,7 +241,7 @@ export function ConversationView(props: ConversationViewProps) {
       if (mine !== generation || disposed) return false;
       const before = scroller?.scrollHeight ?? 0;
       batch(() => {
-        setMessages(prependPage(plain(), own(page?.messages ?? [])));
+        setMessages(prependPage(plain(), page?.messages ?? []));
         setHasMore(!!page?.has_more);
       });
       // Keep what was on screen in place: move down by what was added above it.
@@ -313,7 +310,7 @@ export function ConversationView(props: ConversationViewProps) {
     if (event?.data?.conversation_id !== props.conversationId) return;
     const outcome = applyEvent(
       { messages: plain(), hasMore: hasMore() },
-      own(event),
+      event,
       props.conversationId,
       tag(),
     );
@@ -329,7 +326,7 @@ export function ConversationView(props: ConversationViewProps) {
   // Actions
 
   function onSent(message: Message) {
-    setMessages(appendUnlessListed(plain(), own(message)));
+    setMessages(appendUnlessListed(plain(), message));
   }
 
   async function confirmDelete() {
@@ -380,9 +377,9 @@ export function ConversationView(props: ConversationViewProps) {
     get onOpenThread() {
       return props.onOpenThread;
     },
-    replace: (message) => setMessages(replaceMessage(plain(), own(message))),
+    replace: (message) => setMessages(replaceMessage(plain(), message)),
     setReactions: (id, reactions) =>
-      setMessages(plain().map((m) => (m.id === id ? { ...m, reactions: own(reactions) } : m))),
+      setMessages(plain().map((m) => (m.id === id ? { ...m, reactions } : m))),
     reloadPins: loadPins,
   });
 
@@ -408,7 +405,7 @@ export function ConversationView(props: ConversationViewProps) {
       setEditingId(message.id);
     },
     onEditSaved(message) {
-      setMessages(replaceMessage(plain(), own(message)));
+      setMessages(replaceMessage(plain(), message));
       setEditingId(undefined);
     },
     onEditCancel() {

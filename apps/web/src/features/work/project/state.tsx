@@ -34,16 +34,6 @@ export interface ProjectPageState {
 
 const ProjectPageContext = createContext<ProjectPageState>();
 
-/**
- * A copy of the overview's project: the local store answers with its own record and changes it
- * in place, which a signal would not notice.
- */
-function ownCopy(overview: ProjectOverview): Project {
-  const project = { ...overview.project };
-  if (Array.isArray(project.statuses)) project.statuses = project.statuses.map((s) => ({ ...s }));
-  return project;
-}
-
 export function createProjectPageState(projectId: string): ProjectPageState {
   const projects = useProjects();
   const [search, setSearch] = useSearchParams();
@@ -56,7 +46,7 @@ export function createProjectPageState(projectId: string): ProjectPageState {
     try {
       const overview = await api.projectOverview(projectId);
       if (mine !== latest) return;
-      setOverviewProject(ownCopy(overview));
+      setOverviewProject(overview.project);
       setOverviewFailed(false);
     } catch {
       if (mine === latest) setOverviewFailed(true);

@@ -373,32 +373,6 @@ describe("editing", () => {
     expect(within(row("a")).getByText("(edited)")).toBeTruthy();
   });
 
-  it("shows an edit even when the answer is the very object it sent before, changed in place", async () => {
-    // The local store answers with the objects of its document and changes them on later calls.
-    await mount([]);
-    await screen.findByText("No messages yet");
-    const stored = msg({ id: "s", body: "sent once" });
-    mocks.api.postMessage.mockResolvedValueOnce(stored);
-    const composer = screen.getByLabelText("Message") as HTMLTextAreaElement;
-    fireEvent.input(composer, { target: { value: "sent once" } });
-    fireEvent.keyDown(composer, { key: "Enter" });
-    await screen.findByText("sent once");
-
-    mocks.api.editMessage.mockImplementationOnce(async (_id: string, body: string) => {
-      stored.body = body;
-      stored.edited_at = at(10, 13, 0);
-      return stored;
-    });
-    fireEvent.click(within(row("s")).getByRole("button", { name: "Edit" }));
-    const box = (await screen.findByLabelText("Edit message")) as HTMLTextAreaElement;
-    fireEvent.input(box, { target: { value: "sent twice" } });
-    fireEvent.keyDown(box, { key: "Enter" });
-    await screen.findByText("sent twice");
-    expect(within(row("s")).getByText("(edited)")).toBeTruthy();
-    // Nothing of the view's own bookkeeping leaks into the answer's object.
-    expect("thread" in stored).toBe(false);
-  });
-
   it("shows the 409 text and stays open", async () => {
     const box = await startEdit();
     mocks.api.editMessage.mockRejectedValueOnce(new ApiClientError(409, "conflict"));

@@ -1,7 +1,11 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
 import type { Mention } from "../../../src/core/records";
-import { renderMarkdown } from "../../../src/features/messaging/render/markdown";
+import {
+  PLAIN_FALLBACK_MAX,
+  renderMarkdown,
+} from "../../../src/features/messaging/render/markdown";
+import { limitNesting, MAX_NESTING_COLUMNS } from "../../../src/features/messaging/render/nesting";
 import { plainPreview, sizeText } from "../../../src/features/messaging/render/text";
 
 const mentions: Mention[] = [
@@ -75,6 +79,17 @@ describe("references", () => {
     expect(renderMarkdown(text, project, mentions)).toBe(`<p>${html}</p>\n`);
   });
 
+  it.each([
+    ["[o/r#3](https://x.y/pull/3)", "https://x.y/pull/3", "o/r#3"],
+    ["[see ABC-12 now](https://x.y)", "https://x.y/", "see ABC-12 now"],
+    ["[ask @ada](https://x.y/a)", "https://x.y/a", "ask @ada"],
+  ])("leaves references in the text of the link %j as text", (text, href, label) => {
+    const links = fragment(renderMarkdown(text, "p1", mentions)).querySelectorAll("a");
+    expect(links).toHaveLength(1);
+    expect((links[0] as HTMLAnchorElement).href).toBe(href);
+    expect(links[0]?.textContent).toBe(label);
+  });
+
   it("uses the mention list of one render only", () => {
     expect(renderMarkdown("@ada", "", mentions)).toContain("/app/u/u-1");
     expect(renderMarkdown("@ada", "")).toBe("<p>@ada</p>\n");
@@ -112,6 +127,50 @@ describe("markdown", () => {
       expect(a.getAttribute("href") ?? "").not.toMatch(/script/i);
     for (const img of el.querySelectorAll("img"))
       expect(img.getAttribute("src") ?? "").not.toMatch(/script/i);
+  });
+});
+
+describe("texts that could take the renderer down", () => {
+  const listOf = (depth: number, indent: string) =>
+    Array.from({ length: depth }, (_, i) => `${indent.repeat(i)}- item ${i}`).join("\n");
+  it.each([
+    ["thousands of nested quotes on one line", `${">".repeat(3000)} deep`, "deep"],
+    ["thousands of spaced nested quotes", `${"> ".repeat(3000)}deep`, "deep"],
+    ["quotes and lists nested in turn", `${"> - ".repeat(2000)}deep`, "deep"],
+    ["a thousand nested list items", listOf(1000, "  "), "item 999"],
+    ["a thousand nested list items indented by tabs", listOf(1000, "\t"), "item 999"],
+  ])("renders %s with its text and bounded nesting", (_, text, last) => {
+    const el = fragment(renderMarkdown(text));
+    expect(el.textContent).toContain(last);
+    let depth = 0;
+    for (let node: Element | null = el.querySelector("blockquote, ul"); node; depth++) {
+      node = node.querySelector(
+        ":scope > blockquote, :scope > ul, :scope > li > ul, :scope > li > blockquote",
+      );
+    }
+    expect(depth).toBeLessThanOrEqual(MAX_NESTING_COLUMNS);
+  });
+
+  it("keeps shallow nesting and fenced code as written", () => {
+    const code = `\`\`\`\n${" ".repeat(200)}x\n\`\`\``;
+    const shallow = "> > quoted\n\n- a\n  - b";
+    expect(limitNesting(code)).toBe(code);
+    expect(limitNesting(shallow)).toBe(shallow);
+    expect(limitNesting(`${">".repeat(100)}x`)).toBe(`${">".repeat(MAX_NESTING_COLUMNS)}x`);
+  });
+
+  it("shows a text the parser fails on as escaped plain text, cut to its limit", () => {
+    // A mention list whose lookup fails stands for any failure inside the parser.
+    const failing = Object.assign([] as Mention[], {
+      find: () => {
+        throw new RangeError("Maximum call stack size exceeded");
+      },
+    });
+    const el = fragment(renderMarkdown("<b>@one</b>\n**two**", "", failing));
+    expect(el.querySelector("b")).toBeNull();
+    expect(el.querySelector("p.md-plain")?.textContent).toBe("<b>@one</b>\n**two**");
+    const long = fragment(renderMarkdown(`@a ${"y".repeat(PLAIN_FALLBACK_MAX)}`, "", failing));
+    expect(long.textContent).toBe(`@a ${"y".repeat(PLAIN_FALLBACK_MAX - 3)}…`);
   });
 });
 

@@ -1,10 +1,15 @@
 // One-line excerpts and file sizes.
 
+// A preview is one short line: only the start of a text is read, and a link's parts are looked
+// for within bounds, so a long text of brackets costs no more than a short one.
+const PREVIEW_SOURCE_MAX = 4_000;
+
 /** A formatted text as one line of plain text. */
 export function plainPreview(text: string): string {
   return text
-    .replace(/!\[[^\]]*\]\([^)]*\)/g, "")
-    .replace(/\[([^\]]*)\]\([^)]*\)/g, "$1")
+    .slice(0, PREVIEW_SOURCE_MAX)
+    .replace(/!\[[^\]]{0,500}\]\([^)]{0,1000}\)/g, "")
+    .replace(/\[([^\]]{0,500})\]\([^)]{0,1000}\)/g, "$1")
     .replace(/[*_~`#>]+/g, "")
     .replace(/\s+/g, " ")
     .trim();

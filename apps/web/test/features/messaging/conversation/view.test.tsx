@@ -97,6 +97,22 @@ describe("display states and the first page", () => {
     expect((screen.getByLabelText("Message") as HTMLTextAreaElement).disabled).toBe(false);
   });
 
+  it("draws every other message around one too deeply nested to render as markdown", async () => {
+    const deep = `${"> ".repeat(3000)}deep`;
+    await mount([
+      msg({ id: "a", body: "before" }),
+      msg({ id: "b", body: deep }),
+      msg({ id: "c", body: "after" }),
+    ]);
+    await screen.findByText("after");
+    expect(row("a").textContent).toContain("before");
+    expect(row("b").textContent).toContain("deep");
+    emit("message.created", { message: msg({ id: "d", body: `${">".repeat(3000)} live` }) });
+    emit("message.created", { message: msg({ id: "e", body: "still here" }) });
+    await screen.findByText("still here");
+    expect(row("d").textContent).toContain("live");
+  });
+
   it("loads an earlier page before the first message", async () => {
     await mount([msg({ id: "b", body: "second" })], true);
     const button = await screen.findByRole("button", { name: "Load earlier" });

@@ -3,7 +3,7 @@
 import { Navigate, useParams, useSearchParams } from "@solidjs/router";
 import { Show } from "solid-js";
 import { ProjectChat } from "../../messaging/conversation/ProjectChat";
-import { BriefsWindow } from "./BriefsWindow";
+import { BriefsWindow } from "../briefs/BriefsWindow";
 import { ProjectHeader } from "./Header";
 import { mediaMatches } from "./load";
 import { ProjectSidebar } from "./Sidebar";
@@ -51,7 +51,12 @@ function ProjectScreen(props: { projectId: string }) {
         </div>
       </div>
       <Show when={state.briefsOpen()}>
-        <BriefsWindow />
+        <BriefsWindow
+          projectId={props.projectId}
+          policy={state.project()?.brief_policy}
+          onClose={() => state.setBriefsOpen(false)}
+          onChanged={() => void state.briefs.reload()}
+        />
       </Show>
     </ProjectPageProvider>
   );

@@ -52,6 +52,7 @@ export function ProjectSidebar(props: { project: Project }) {
     if (event.project_id !== id) return;
     if (event.type.startsWith("issue.")) void issues.reload();
     if (event.type.startsWith("todo.")) void todos.reload();
+    if (event.type.startsWith("brief.")) void state.briefs.reload();
   });
   onCleanup(unsubscribe);
 

@@ -34,7 +34,9 @@ import {
 import { fixedRoutes } from "./ops/fixed";
 import { messagingRoutes } from "./ops/messaging";
 import { personalRoutes } from "./ops/personal";
+import { projectFileRoutes } from "./ops/project-files";
 import { projectRoutes } from "./ops/projects";
+import { LISTENER_PATH, type WebhookSettings, Webhooks } from "./ops/webhooks";
 import { workRoutes } from "./ops/work";
 import { workspaceRoutes } from "./ops/workspaces";
 import { tokenDigest } from "./secrets";
@@ -60,12 +62,15 @@ export interface ServerOptions {
   keepAliveMs?: number;
   /** Where password reset links go; printed to standard output by default. */
   mailer?: ResetMailer;
+  /** Signing key, retries and timeout of outbound webhook deliveries. */
+  webhooks?: WebhookSettings;
 }
 
 export interface DevServer {
   /** http://host:port, without a trailing slash. */
   url: string;
   store: Store;
+  webhooks: Webhooks;
   /** Stops listening, ends event streams and writes pending changes. */
   close(): Promise<void>;
 }
@@ -89,6 +94,7 @@ function allRoutes(mailer: ResetMailer): Routes {
     ...messagingRoutes(),
     ...workRoutes(),
     ...fileRoutes(),
+    ...projectFileRoutes(),
     ...personalRoutes(),
     ...agentRoutes(),
   };
@@ -108,7 +114,8 @@ export async function createServer(options: ServerOptions = {}): Promise<DevServ
   store = new Store(state, clock, () => file?.changed(), events);
   if (!loaded && options.seed !== undefined) await applySeed(store, options.seed);
 
-  const routes = allRoutes(options.mailer ?? printResetLink);
+  const webhooks = new Webhooks(store, options.webhooks);
+  const routes = { ...allRoutes(options.mailer ?? printResetLink), ...webhooks.routes() };
   const raw = rawFileRoutes();
   const outsideTable = agentEndpoints();
   const ready = store;
@@ -206,6 +213,13 @@ export async function createServer(options: ServerOptions = {}): Promise<DevServ
     } catch {
       return sendError(res, 400, "malformed request address");
     }
+    if (url.pathname.startsWith(LISTENER_PATH)) {
+      try {
+        return await webhooks.receive(req, res, url.pathname.slice(LISTENER_PATH.length));
+      } catch (error) {
+        return sendError(res, error instanceof HttpError ? error.status : 500, String(error));
+      }
+    }
     if (!url.pathname.startsWith("/api/")) {
       try {
         return await serveWeb(webRoot, req, res, url.pathname);
@@ -254,11 +268,18 @@ export async function createServer(options: ServerOptions = {}): Promise<DevServ
   const address = server.address() as AddressInfo;
   const host = address.family === "IPv6" ? `[${address.address}]` : address.address;
 
+  const url = `http://${host}:${address.port}`;
+  // Test listeners are called on this machine, also when the server listens on every address.
+  const unspecified = address.address === "0.0.0.0" || address.address === "::";
+  webhooks.ownUrl = unspecified ? `http://127.0.0.1:${address.port}` : url;
+
   return {
-    url: `http://${host}:${address.port}`,
+    url,
     store: ready,
+    webhooks,
     async close() {
       events.close();
+      await webhooks.idle();
       await new Promise<void>((done) => {
         server.close(() => done());
         server.closeAllConnections();

@@ -17,6 +17,7 @@ import type {
   Thread,
   Todo,
   User,
+  WebhookDelivery,
 } from "../../../apps/web/src/core/records";
 
 export interface StoredUser extends User {
@@ -113,6 +114,23 @@ export interface StoredAgentInvite {
   created_at: string;
 }
 
+/**
+ * An outbound webhook subscription. Its signing secret is never kept: the server derives it
+ * from its own signing key whenever it signs (see ops/webhooks.ts).
+ */
+export interface StoredWebhook {
+  id: string;
+  project_id: string;
+  url: string;
+  events: string[];
+  active: boolean;
+  secret_hint: string;
+  /** A test listener hosted by this server. */
+  tovra_managed: boolean;
+  created_by: string;
+  created_at: string;
+}
+
 export interface State {
   users: StoredUser[];
   sessions: Session[];
@@ -141,6 +159,9 @@ export interface State {
   agents: StoredAgent[];
   agent_tokens: StoredAgentToken[];
   agent_invites: StoredAgentInvite[];
+  webhooks: StoredWebhook[];
+  /** Per subscription, newest first; kept after the subscription goes. */
+  webhook_deliveries: Record<string, WebhookDelivery[]>;
 }
 
 export function emptyState(): State {
@@ -169,6 +190,8 @@ export function emptyState(): State {
     agents: [],
     agent_tokens: [],
     agent_invites: [],
+    webhooks: [],
+    webhook_deliveries: {},
   };
 }
 

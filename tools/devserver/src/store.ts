@@ -25,6 +25,12 @@ import {
 
 export type Clock = () => Date;
 
+export type EmitObserver = (
+  project: Project,
+  type: string,
+  data: Record<string, unknown> | ((userId: string) => Record<string, unknown>),
+) => void;
+
 export class Store {
   constructor(
     readonly state: State,
@@ -199,6 +205,9 @@ export class Store {
 
   // ---- events -----------------------------------------------------------------------------------
 
+  /** Told of every event, after the event stream; outbound webhooks listen here. */
+  readonly observers: EmitObserver[] = [];
+
   /** Sends an event to every signed-in member of the project's workspace. */
   emit(
     project: Project,
@@ -210,5 +219,6 @@ export class Store {
         ? (userId) => ({ type, project_id: project.id, data: data(userId) })
         : { type, project_id: project.id, data };
     this.events.publish(project.workspace_id, event);
+    for (const observe of this.observers) observe(project, type, data);
   }
 }

@@ -1,5 +1,5 @@
 // Operations this server answers with constant data: health, push (switched off) and the lists
-// of features it does not have (reviews, source hosting, webhooks, project folders),
+// of features it does not have (reviews, source hosting),
 // which are empty rather than failing so that the screens showing them stay usable.
 import { type Ctx, param, type Route, type Routes } from "../context";
 
@@ -37,7 +37,5 @@ export function fixedRoutes(): Routes {
       repos: [],
       fetched_at: new Date().toISOString(),
     })),
-    listWebhooks: emptyFor("project", () => ({ webhooks: [], catalog: [] })),
-    listProjectFiles: emptyFor("project", () => ({ entries: [], truncated: false })),
   };
 }

@@ -138,7 +138,7 @@ async function setProjectStatuses(ctx: Ctx) {
 
 async function setProjectLocalPath(ctx: Ctx) {
   const project = ctx.store.project(param(ctx, "id"), ctx.user);
-  // Kept as a label only: this server never reads the folder.
+  // Listing and reading the folder check it each time (ops/project-files.ts).
   const path = optText(await ctx.json(), "path") ?? null;
   project.local_path = path;
   ctx.store.changed();

@@ -89,7 +89,14 @@ describe("preview shapes", () => {
         strokeWidth: 1,
         label: undefined,
       },
-      expect.objectContaining({ kind: "ellipse", cx: -10, cy: 20, rx: 20, ry: 10, fill: "#ffec99" }),
+      expect.objectContaining({
+        kind: "ellipse",
+        cx: -10,
+        cy: 20,
+        rx: 20,
+        ry: 10,
+        fill: "#ffec99",
+      }),
       expect.objectContaining({
         kind: "line",
         arrow: true,

@@ -5,14 +5,17 @@
 import { createEffect, onCleanup } from "solid-js";
 
 type Close = () => void;
+/** The element whose own content handles Escape (see `pushDismiss`). */
+type Within = () => Element | null | undefined;
 
-const stack: { close: Close }[] = [];
+const stack: { close: Close; within?: Within }[] = [];
 let listening = false;
 
 function onKeyDown(event: KeyboardEvent): void {
   if (event.key !== "Escape" || event.isComposing) return;
   const top = stack[stack.length - 1];
   if (!top) return;
+  if (event.target instanceof Node && top.within?.()?.contains(event.target)) return;
   event.preventDefault();
   event.stopImmediatePropagation();
   top.close();
@@ -20,10 +23,12 @@ function onKeyDown(event: KeyboardEvent): void {
 
 /**
  * Registers `close` as the innermost thing Escape closes, until the returned function removes it.
- * A `close` that declines (a dialog busy with an action) still takes the Escape.
+ * A `close` that declines (a dialog busy with an action) still takes the Escape. With `within`,
+ * an Escape pressed inside that element is left to the element's own handlers (an embedded editor
+ * that uses the key itself); the things beneath still never see it.
  */
-export function pushDismiss(close: Close): () => void {
-  const entry = { close };
+export function pushDismiss(close: Close, within?: Within): () => void {
+  const entry = { close, within };
   stack.push(entry);
   if (!listening) {
     // The capture phase on the window runs before any element's or document's listener.

@@ -81,4 +81,34 @@ describe("the dismiss stack", () => {
     expect(outer).toHaveBeenCalledTimes(1);
     removeOuter();
   });
+
+  it("leaves an Escape inside a `within` element to that element, and still hides it from things beneath", () => {
+    const outer = vi.fn();
+    const inner = vi.fn();
+    const own = vi.fn();
+    const editor = document.createElement("div");
+    const field = document.createElement("textarea");
+    editor.append(field);
+    document.body.append(editor);
+    editor.addEventListener("keydown", (event) => {
+      own();
+      event.stopPropagation();
+    });
+    const removeOuter = pushDismiss(outer);
+    const removeInner = pushDismiss(inner, () => editor);
+
+    fireEvent.keyDown(field, { key: "Escape" });
+    expect(own).toHaveBeenCalledTimes(1);
+    expect(inner).not.toHaveBeenCalled();
+    expect(outer).not.toHaveBeenCalled();
+
+    // Outside the element the innermost thing takes it as usual.
+    pressEscape();
+    expect(inner).toHaveBeenCalledTimes(1);
+    expect(own).toHaveBeenCalledTimes(1);
+
+    removeInner();
+    removeOuter();
+    editor.remove();
+  });
 });

@@ -23,6 +23,8 @@ function newestFirst(messages: readonly Message[]): Message[] {
 export function BriefWindow(props: {
   brief: Brief;
   onClose(): void;
+  /** Escape closes the briefs window, and this one with it. */
+  onEscape(): void;
   /** The brief as the server returned it after a change made here. */
   onChanged(brief: Brief): void;
 }) {
@@ -74,6 +76,7 @@ export function BriefWindow(props: {
         level={2}
         class="brief-window"
         onBackdrop={() => props.onClose()}
+        onEscape={() => props.onEscape()}
       >
         <header class="brief-head">
           <div class="brief-head-text">

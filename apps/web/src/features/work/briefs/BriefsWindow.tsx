@@ -45,13 +45,6 @@ export function BriefsWindow(props: {
     props.onChanged?.();
   }
 
-  onMount(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") props.onClose();
-    };
-    document.addEventListener("keydown", onKey);
-    onCleanup(() => document.removeEventListener("keydown", onKey));
-  });
   onCleanup(
     subscribe((event) => {
       if (event.project_id === props.projectId && event.type.startsWith("brief.")) void load();
@@ -61,7 +54,13 @@ export function BriefsWindow(props: {
   const [creating, setCreating] = createSignal(false);
   return (
     <>
-      <Layer label="Briefs" level={1} class="briefs-list-window" onBackdrop={props.onClose}>
+      <Layer
+        label="Briefs"
+        level={1}
+        class="briefs-list-window"
+        onBackdrop={props.onClose}
+        onEscape={props.onClose}
+      >
         <header class="brief-head">
           <div class="brief-head-text">
             <h2>Briefs</h2>
@@ -131,6 +130,7 @@ export function BriefsWindow(props: {
           <BriefWindow
             brief={brief}
             onClose={() => setOpen(undefined)}
+            onEscape={props.onClose}
             onChanged={(next) => {
               setOpen(next);
               changed();

@@ -57,7 +57,15 @@ export function EditorWindow(props: {
   }
 
   return (
-    <Layer label={`Edit — ${props.brief.title}`} level={3} class="brief-editor" keepEscape>
+    <Layer
+      label={`Edit — ${props.brief.title}`}
+      level={3}
+      class="brief-editor"
+      keepEscape
+      onEscape={() => {
+        // Escape never closes the editor or the windows below it.
+      }}
+    >
       <header class="brief-head">
         <div class="brief-head-text">
           <h2>Edit — {props.brief.title}</h2>

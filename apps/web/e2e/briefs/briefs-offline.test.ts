@@ -3,6 +3,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { screenshot } from "../frame/support";
+import { expectAccessible } from "../support/axe";
 import { storedDocument } from "../support/local-document";
 import { type OfflineJourney, startOfflineJourney } from "../support/offline-journey";
 import { lanesForm, rail, saveLanes } from "../work/support";
@@ -60,6 +61,7 @@ describe("briefs in offline mode", () => {
       .waitFor();
     expect(await window.getByText("Visual explanations agents attach to work.").count()).toBe(1);
     await window.getByText("On request — only when asked.", { exact: false }).waitFor();
+    await expectAccessible(page, "briefs window, empty");
 
     const brief = await createBrief(page, TITLE, "The **hinge** side");
     await brief.getByText("by You · open").waitFor();
@@ -69,6 +71,7 @@ describe("briefs in offline mode", () => {
       .getByText("No comments yet — suggest changes here and the agent can revise the diagram.")
       .waitFor();
     await window.getByRole("button", { name: new RegExp(TITLE) }).waitFor();
+    await expectAccessible(page, "brief window");
   });
 
   it("loads the editor from the app's own origin only, fonts included; draws, saves, previews", async () => {

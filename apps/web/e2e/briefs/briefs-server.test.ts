@@ -5,6 +5,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { screenshot } from "../frame/support";
 import { acmeTeam } from "../support/accounts";
+import { expectAccessible } from "../support/axe";
 import { type ServerJourney, startServerJourney } from "../support/server-journey";
 import {
   briefsWindow,
@@ -111,6 +112,7 @@ describe("briefs against a server", () => {
     expect(await rows.first().textContent()).toContain("issue");
     expect(await rows.first().textContent()).toContain("Bob Stone");
     expect(await rows.nth(1).textContent()).toContain(TITLE);
+    await expectAccessible(page, "briefs window with briefs");
   });
 
   it("disables New brief under the policy never, yet opens existing briefs", async () => {

@@ -9,22 +9,26 @@ import { storedScene } from "../../../../src/features/work/briefs/scene";
 import { restoreInput } from "../../../../src/whiteboard/prepare";
 
 describe("the stored scene", () => {
-  it("drops the live collaborators and keeps the rest of the editor's state", () => {
+  it("drops the live collaborators and keeps the rest of the editor's state as JSON", () => {
     const elements = [{ id: "r1", type: "rectangle", x: 0, y: 0, width: 10, height: 10 }];
     const files = { f1: { id: "f1", mimeType: "image/png" } };
     const stored = storedScene({
       elements,
-      appState: { collaborators: new Map([["u1", {}]]), viewBackgroundColor: "#fff", zoom: 1 },
+      appState: {
+        collaborators: new Map([["u1", {}]]),
+        followedBy: new Set(["u2"]),
+        viewBackgroundColor: "#fff",
+        zoom: { value: 1 },
+      },
       files,
     });
     expect(stored).toEqual({
       type: "excalidraw",
       version: 2,
       elements,
-      appState: { viewBackgroundColor: "#fff", zoom: 1 },
+      appState: { followedBy: {}, viewBackgroundColor: "#fff", zoom: { value: 1 } },
       files,
     });
-    expect(JSON.parse(JSON.stringify(stored)).appState).not.toHaveProperty("collaborators");
   });
 });
 

@@ -4,6 +4,7 @@
 import { randomUUID } from "node:crypto";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { expectAccessible } from "../support/axe";
 import { type OfflineJourney, startOfflineJourney } from "../support/offline-journey";
 import {
   numbered,
@@ -86,6 +87,7 @@ describe("the project chat in offline mode", () => {
     await first.hover();
     await first.getByRole("button", { name: "Delete message" }).click();
     const dialog = page.getByRole("alertdialog");
+    await expectAccessible(page, "delete dialog");
     await dialog.getByRole("button", { name: "Delete" }).click();
     await dialog.waitFor({ state: "detached" });
     await rowWith(page, "Replying locally").getByText("Original message was deleted").waitFor();

@@ -4,6 +4,7 @@
 import { randomUUID } from "node:crypto";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { acmeTeam } from "../support/accounts";
+import { expectAccessible } from "../support/axe";
 import { type ServerJourney, startServerJourney } from "../support/server-journey";
 import {
   messageId,
@@ -94,6 +95,7 @@ describe("the project chat against a server", () => {
       rowWith(page, "Answering myself").locator(".reply-quote").textContent(),
     ).resolves.toContain("A question");
     expect(await page.locator(".day-divider").allTextContents()).toEqual(["Yesterday", "Today"]);
+    await expectAccessible(page, "chat with two authors, replies and days");
     // Follow-up rows carry no avatar and no header.
     expect(await rowWith(page, "Four minutes on").locator(".msg-head").count()).toBe(0);
     expect(await rowWith(page, "Five minutes on").locator(".author-name").textContent()).toBe(
@@ -143,6 +145,7 @@ describe("the project chat against a server", () => {
     await dialog
       .getByText('Replies to it keep a "deleted" placeholder.', { exact: false })
       .waitFor();
+    await expectAccessible(ada, "delete dialog");
     await dialog.getByRole("button", { name: "Delete" }).click();
     await dialog.waitFor({ state: "detached" });
     for (const page of [ada, bob]) {

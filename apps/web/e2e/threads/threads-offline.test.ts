@@ -3,6 +3,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { waitForChat } from "../messaging/support";
+import { expectAccessible } from "../support/axe";
 import { type OfflineJourney, startOfflineJourney } from "../support/offline-journey";
 import { dragEdgeTo, mainChat, reaction, rowIn, send, threadPanel, tool, widthOf } from "./support";
 
@@ -51,6 +52,7 @@ describe("threads, reactions, pins and forwarding in offline mode", () => {
     await tool(rowIn(mainChat(page), "Plan the menu"), "Create thread");
     const dialog = page.getByRole("dialog", { name: "Create thread" });
     await dialog.getByPlaceholder("Thread title (optional)").fill("Menu");
+    await expectAccessible(page, "create thread dialog");
     await dialog.getByRole("button", { name: "Create thread" }).click();
     const panel = threadPanel(page);
     await panel.getByText("Menu", { exact: true }).waitFor();
@@ -64,6 +66,7 @@ describe("threads, reactions, pins and forwarding in offline mode", () => {
     await expect.poll(() => chip.textContent()).toBe("Menu· 1 reply");
     await send(panel, "Then bread");
     await expect.poll(() => chip.textContent()).toBe("Menu· 2 replies");
+    await expectAccessible(page, "chat with a thread open");
     // The parent keeps only its own messages.
     expect(await rowIn(mainChat(page), "Soup first").count()).toBe(0);
     await panel.getByRole("button", { name: "Close thread" }).click();
@@ -96,6 +99,7 @@ describe("threads, reactions, pins and forwarding in offline mode", () => {
     await toggle.click();
     const entry = page.getByRole("list", { name: "Pinned messages" }).getByRole("listitem");
     expect(await entry.textContent()).toBe("YouPin me");
+    await expectAccessible(page, "pinned messages open");
     await entry.getByText("Pin me").click();
     await expect.poll(() => row.getAttribute("class")).toContain("msg-highlighted");
     await entry.hover();
@@ -109,6 +113,7 @@ describe("threads, reactions, pins and forwarding in offline mode", () => {
     const dialog = page.getByRole("dialog", { name: "Forward message" });
     const target = dialog.getByRole("button", { name: /Garden/ });
     expect(await dialog.getByRole("listitem").count()).toBe(1);
+    await expectAccessible(page, "forward dialog");
     await target.click();
     await target.getByText("Sent").waitFor();
     await dialog.getByRole("button", { name: "Done" }).click();
@@ -129,10 +134,12 @@ describe("threads, reactions, pins and forwarding in offline mode", () => {
     expect(await title.inputValue()).toBe("Fix the oven");
     // Local mode links no repositories.
     expect(await dialog.getByLabel("Also open on GitHub").count()).toBe(0);
+    await expectAccessible(page, "convert dialog");
     await dialog.getByRole("button", { name: "Create issue" }).click();
     await page.waitForURL(new RegExp(`/app/p/${kitchen}/i/[0-9a-f-]{36}$`));
     await page.getByRole("heading", { name: "Fix the oven" }).waitFor();
     expect(await page.locator(".issue-key").textContent()).toMatch(/^[A-Z0-9]+-1$/);
+    await expectAccessible(page, "issue page");
   });
 
   it("keeps the panel width after a reload; the announcement leads to all threads", async () => {
@@ -162,6 +169,7 @@ describe("threads, reactions, pins and forwarding in offline mode", () => {
     expect(await row.textContent()).toMatch(
       /^Menu(just now|\dm ago)2 replies · You: Plan the menu$/,
     );
+    await expectAccessible(page, "threads list dialog");
     await list.getByRole("button", { name: "Close" }).click();
     await list.waitFor({ state: "detached" });
 

@@ -7,6 +7,7 @@ import { screenshot } from "../frame/support";
 import { expectAccessible } from "../support/axe";
 import { type OfflineJourney, startOfflineJourney } from "../support/offline-journey";
 import {
+  expectPanelViewsAccessible,
   laneSwatch,
   lanesForm,
   pickLaneColor,
@@ -104,6 +105,10 @@ describe("the project page in offline mode", () => {
     await page.getByRole("button", { name: "Close panel" }).click({ position: { x: 30, y: 300 } });
     await sidePanel(page).waitFor({ state: "detached" });
     expect(query(page).toString()).toBe("");
+  });
+
+  it("passes the accessibility check in every side-panel view", async () => {
+    await expectPanelViewsAccessible(page, projectUrl());
   });
 
   it("saves null for the default lanes and the list after a colour change", async () => {

@@ -6,7 +6,16 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { screenshot } from "../frame/support";
 import { acmeTeam } from "../support/accounts";
 import { type ServerJourney, startServerJourney } from "../support/server-journey";
-import { laneSwatch, lanesForm, pickLaneColor, query, rail, saveLanes, sidePanel } from "./support";
+import {
+  expectPanelViewsAccessible,
+  laneSwatch,
+  lanesForm,
+  pickLaneColor,
+  query,
+  rail,
+  saveLanes,
+  sidePanel,
+} from "./support";
 
 const ADA = "ada-project-token";
 const BOB = "bob-project-token";
@@ -109,6 +118,10 @@ describe("the project page against a server", () => {
     await rail(page).getByRole("button", { name: "Commits" }).click();
     await sidePanel(page).getByRole("heading", { name: "Commits" }).waitFor();
     expect(query(page).toString()).toBe("view=commits");
+  });
+
+  it("passes the accessibility check in every side-panel view", async () => {
+    await expectPanelViewsAccessible(page, projectUrl());
   });
 
   it("sends null for the default lanes and the list after a colour change", async () => {

@@ -76,7 +76,7 @@ export function RepoPicker(props: {
       >
         <Show
           when={chosen()}
-          fallback={<span class="faint">{props.placeholder ?? "Pick a repository…"}</span>}
+          fallback={<span class="muted">{props.placeholder ?? "Pick a repository…"}</span>}
         >
           {(repo) => (
             <>

@@ -8,7 +8,7 @@ import "./auth.css";
 export function AuthFrame(props: { title: string; footer?: JSX.Element; children?: JSX.Element }) {
   return (
     <GuestGuard>
-      <div class="auth-page">
+      <main class="auth-page">
         <div class="auth-column">
           <div class="auth-brand">
             <LogoMark size={28} />
@@ -22,7 +22,7 @@ export function AuthFrame(props: { title: string; footer?: JSX.Element; children
             <p class="auth-footer">{props.footer}</p>
           </Show>
         </div>
-      </div>
+      </main>
     </GuestGuard>
   );
 }

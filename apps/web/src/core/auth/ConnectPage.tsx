@@ -58,7 +58,7 @@ export function ConnectPage() {
   }
 
   return (
-    <div class="connect-page">
+    <main class="connect-page">
       <section class="connect-card">
         <p class="connect-caption">Tovra</p>
         <h1>Connect the desktop app?</h1>
@@ -106,7 +106,7 @@ export function ConnectPage() {
           </Switch>
         </div>
       </section>
-    </div>
+    </main>
   );
 }
 

@@ -41,7 +41,7 @@ export function ProjectHeader() {
           </div>
         )}
       </Show>
-      <div class="project-rail" role="toolbar" aria-label="Project views">
+      <nav class="project-rail" aria-label="Project views">
         <RailButton
           label="Board"
           hint="Kanban of this project's issues — opens a full-page view."
@@ -85,7 +85,7 @@ export function ProjectHeader() {
           hint="Issue lanes, linked folder, brief policy, repositories and webhooks."
           icon={<Settings size={18} />}
         />
-      </div>
+      </nav>
     </header>
   );
 }

@@ -104,7 +104,7 @@ function open(path: string) {
 }
 
 const here = () => window.location.pathname + window.location.search;
-const rail = () => screen.getByRole("toolbar", { name: "Project views" });
+const rail = () => screen.getByRole("navigation", { name: "Project views" });
 const panel = () => screen.queryByRole("dialog");
 
 beforeEach(() => {

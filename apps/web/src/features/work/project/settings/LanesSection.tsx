@@ -87,7 +87,7 @@ export function LanesSection() {
                     setLanes((list) => relabelLane(list, index, e.currentTarget.value))
                   }
                 />
-                <span class="lane-id mono faint">{lane().id}</span>
+                <span class="lane-id mono muted">{lane().id}</span>
                 <label class="lane-closed" title="Terminal state — maps to GitHub 'closed'">
                   <input
                     type="checkbox"

@@ -224,6 +224,43 @@ describe("todos, views and briefs", () => {
     expect(events.events.filter((e) => e.type === "todo.changed")).toHaveLength(5);
   });
 
+  it("keeps status and agent on todos and names each change in its event type", async () => {
+    const { bob, project, byAda, server } = await team();
+    const events = await openEvents(server, bob.token);
+    const path = `/api/projects/${project.id}/todos`;
+    const made = (await byAda("POST", path, { content: "index the logs" })).body;
+    expect(made).toMatchObject({ done: false, status: "todo" });
+    expect(made).not.toHaveProperty("agent");
+    const patch = async (body: unknown) =>
+      (await byAda("PATCH", `/api/todos/${made.id}`, body)).body;
+
+    // An agent picks the item up; the work list's `done` alone moves the status along.
+    expect(await patch({ status: "in_progress", agent: { name: " Scout " } })).toMatchObject({
+      done: false,
+      status: "in_progress",
+      agent: { name: "Scout" },
+    });
+    expect(await patch({ done: true })).toMatchObject({ done: true, status: "done" });
+    expect(await patch({ done: false })).toMatchObject({ done: false, status: "todo" });
+    expect(await patch({ status: "done" })).toMatchObject({ done: true, status: "done" });
+    expect(await patch({ agent: null })).not.toHaveProperty("agent");
+    for (const agent of [{}, { name: "" }, "Scout"]) {
+      expect((await byAda("PATCH", `/api/todos/${made.id}`, { agent })).status).toBe(400);
+    }
+    await byAda("DELETE", `/api/todos/${made.id}`);
+
+    await events.next((e) => e.type === "todo.changed" && e.data.action === "deleted");
+    const types = events.events.map((e) => e.type).filter((t) => t.startsWith("todo."));
+    expect(types).toEqual([
+      "todo.created",
+      "todo.changed",
+      ...Array(5).fill(["todo.updated", "todo.changed"]).flat(),
+      "todo.deleted",
+      "todo.changed",
+    ]);
+    expect(events.events.every((e) => e.project_id === project.id)).toBe(true);
+  });
+
   it("keeps saved filters and boards per project", async () => {
     const { project, byAda } = await team();
     const base = `/api/projects/${project.id}`;

@@ -230,8 +230,41 @@ function issueRef(ctx: Ctx, project: Project, id: string): IssueRef {
   return { id, key: issue?.key ?? "" };
 }
 
-function todoChanged(ctx: Ctx, project: Project, todo: Todo, action: string) {
+/**
+ * Every change is announced twice: as `todo.<action>` for hooks and listeners that care which
+ * change it was, and as `todo.changed` for the board's work list, which only reloads.
+ */
+function todoChanged(
+  ctx: Ctx,
+  project: Project,
+  todo: Todo,
+  action: "created" | "updated" | "deleted",
+) {
+  ctx.store.emit(project, `todo.${action}`, { todo });
   ctx.store.emit(project, "todo.changed", { action, todo });
+}
+
+/**
+ * The agent working on an item. This server has no agent tokens, so callers that stand in for
+ * an agent's own tools name it in the body; null clears it.
+ */
+function agentOf(body: Record<string, unknown>): Todo["agent"] | null | undefined {
+  if (!("agent" in body)) return undefined;
+  const agent = body.agent;
+  if (agent === null) return null;
+  const name = agent && typeof agent === "object" ? (agent as { name?: unknown }).name : undefined;
+  if (typeof name !== "string" || name.trim() === "") {
+    throw badRequest("agent must be null or an object with a name");
+  }
+  return { name: name.trim() };
+}
+
+function todoStatus(body: Record<string, unknown>): Todo["status"] | undefined {
+  const status = optText(body, "status");
+  if (status !== undefined && !TODO_STATUSES.includes(status)) {
+    throw badRequest("status must be todo, in_progress or done");
+  }
+  return status as Todo["status"] | undefined;
 }
 
 async function createTodo(ctx: Ctx) {
@@ -239,17 +272,21 @@ async function createTodo(ctx: Ctx) {
   const body = await ctx.json();
   const content = nonEmpty(body, "content");
   if (content.length > 500) throw badRequest("content must be at most 500 characters");
+  const status = todoStatus(body) ?? "todo";
+  const agent = agentOf(body);
   const now = ctx.store.now();
   const todo: Todo = {
     id: newId(),
     project_id: project.id,
     content,
-    done: false,
+    done: status === "done",
+    status,
     created_at: now,
     updated_at: now,
   };
   const issueId = optText(body, "issue_id");
   if (issueId) todo.issue = issueRef(ctx, project, issueId);
+  if (agent) todo.agent = agent;
   ctx.store.state.todos.push(todo);
   ctx.store.changed();
   todoChanged(ctx, project, todo, "created");
@@ -268,13 +305,19 @@ async function updateTodo(ctx: Ctx) {
   const content = optText(body, "content")?.trim();
   if (content === "") throw badRequest("content must not be empty");
   const done = optBool(body, "done");
-  const status = optText(body, "status");
-  if (status !== undefined && !TODO_STATUSES.includes(status)) {
-    throw badRequest("status must be todo, in_progress or done");
-  }
+  const status = todoStatus(body);
+  const agent = agentOf(body);
   if (content !== undefined) todo.content = content;
   if (done !== undefined) todo.done = done;
-  if (status !== undefined) todo.status = status as Todo["status"];
+  if (status !== undefined) {
+    todo.status = status;
+    // A status alone moves the flag with it, as the work list's `done` alone moves the status.
+    if (done === undefined) todo.done = status === "done";
+  } else if (done !== undefined) {
+    todo.status = done ? "done" : "todo";
+  }
+  if (agent === null) delete todo.agent;
+  else if (agent !== undefined) todo.agent = agent;
   if ("issue_id" in body) {
     const issueId = optText(body, "issue_id");
     if (issueId) todo.issue = issueRef(ctx, project, issueId);

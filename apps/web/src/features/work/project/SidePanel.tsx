@@ -1,6 +1,7 @@
 import X from "lucide-solid/icons/x";
 import { type JSX, Match, onMount, Switch } from "solid-js";
 import { useDismiss } from "../../../ui/dismiss";
+import { IssueList } from "../issues/IssueList";
 import { ComingSoon } from "./ComingSoon";
 import { ProjectSettings } from "./settings/ProjectSettings";
 import { useProjectPage } from "./state";
@@ -50,13 +51,14 @@ export function SidePanel(props: { view: PanelView }) {
 }
 
 function PanelContent(props: { view: PanelView }): JSX.Element {
+  const state = useProjectPage();
   return (
     <Switch>
       <Match when={props.view === "settings"}>
         <ProjectSettings />
       </Match>
-      <Match when={props.view === "issues"}>
-        <ComingSoon what="The issue list" />
+      <Match when={props.view === "issues" && state.project()}>
+        {(project) => <IssueList project={project()} />}
       </Match>
       <Match when={props.view === "pulls"}>
         <ComingSoon what="Pull requests" />

@@ -1,0 +1,33 @@
+import { For, Show } from "solid-js";
+import type { IssueActivity } from "../../../core/records";
+import { relativeTime } from "../../../core/text";
+import { activityActor, activityText } from "./activity";
+
+/** The full local date and time of an ISO time, for tooltips. */
+export function localDateTime(time: string): string {
+  const date = new Date(time);
+  return Number.isNaN(date.getTime()) ? "" : date.toLocaleString();
+}
+
+export function ActivityList(props: { entries: readonly IssueActivity[] }) {
+  return (
+    <Show when={props.entries.length > 0} fallback={<p class="muted">No activity yet</p>}>
+      <ol class="issue-activity">
+        <For each={props.entries}>
+          {(entry) => (
+            <li>
+              <strong>{activityActor(entry)}</strong> {activityText(entry)}{" "}
+              <time
+                class="faint"
+                datetime={entry.created_at}
+                title={localDateTime(entry.created_at)}
+              >
+                {relativeTime(entry.created_at)}
+              </time>
+            </li>
+          )}
+        </For>
+      </ol>
+    </Show>
+  );
+}

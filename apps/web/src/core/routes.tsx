@@ -2,6 +2,7 @@
 // nothing.
 import { Navigate, Route, Router } from "@solidjs/router";
 import type { JSX } from "solid-js";
+import { BoardPage } from "../features/work/boards/BoardPage";
 import { HomePage } from "../features/work/home/HomePage";
 import { IssuePage } from "../features/work/issues/IssuePage";
 import { ProjectPage } from "../features/work/project/ProjectPage";
@@ -13,7 +14,7 @@ import { ResetPage } from "./auth/ResetPage";
 import { SettingsPage } from "./settings/SettingsPage";
 import { AppShell } from "./shell/AppShell";
 import { IssueByKeyPage } from "./shell/IssueByKey";
-import { AgentPage, BoardPage, InboxPage, ProfilePage } from "./shell/placeholders";
+import { AgentPage, InboxPage, ProfilePage } from "./shell/placeholders";
 
 export function AppRoutes(props: { root?: (props: { children?: JSX.Element }) => JSX.Element }) {
   return (

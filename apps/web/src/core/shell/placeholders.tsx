@@ -14,10 +14,6 @@ export function InboxPage() {
   return <Placeholder title="Inbox" />;
 }
 
-export function BoardPage() {
-  return <Placeholder title="Board" />;
-}
-
 export function ProfilePage() {
   return <Placeholder title="Profile" />;
 }

@@ -14,6 +14,8 @@ import { assetUrl } from "../../../core/session";
 import { relativeTime } from "../../../core/text";
 import { Avatar } from "../../../ui/Avatar";
 import { ProjectSearch } from "../../messaging/search/ProjectSearch";
+import { openCount } from "../todos/rules";
+import { SidebarTodos } from "../todos/SidebarTodos";
 import { quietLoad } from "./load";
 import {
   briefCountText,
@@ -23,7 +25,6 @@ import {
   SIDEBAR_ISSUES,
   SIDEBAR_REVIEWS,
   safeHref,
-  sidebarTodoOrder,
 } from "./sidebar-rules";
 import { pendingCount, useProjectPage } from "./state";
 
@@ -64,8 +65,7 @@ export function ProjectSidebar(props: { project: Project }) {
   const policy = () => props.project.brief_policy ?? state.briefs.value()?.policy;
   const memberList = () => members.value()?.members ?? [];
   const agentList = () => agents.value()?.agents ?? [];
-  const todoList = createMemo(() => sidebarTodoOrder(todos.value()?.todos ?? []));
-  const openTodos = () => todoList().filter((t) => !t.done).length;
+  const openTodos = () => openCount(todos.value()?.todos ?? []);
   const repoList = () => repos.value()?.repos ?? [];
 
   return (
@@ -205,17 +205,7 @@ export function ProjectSidebar(props: { project: Project }) {
       </Show>
 
       <Section title="Todos" count={openTodos()}>
-        <Show when={todoList().length > 0} fallback={<p class="ps-empty">Nothing tracked yet.</p>}>
-          <ul class="ps-todos">
-            <For each={todoList()}>
-              {(todo) => (
-                <li classList={{ done: todo.done, working: todo.status === "in_progress" }}>
-                  {todo.done ? "☑" : "☐"} {todo.content}
-                </li>
-              )}
-            </For>
-          </ul>
-        </Show>
+        <SidebarTodos projectId={id} todos={todos.value()?.todos ?? []} reload={todos.reload} />
       </Section>
 
       <Section title="Workspace">

@@ -47,6 +47,7 @@ describe("issues against a server", () => {
     const stored = await journey.call(ADA, "GET", `/api/issues/${id}`);
     expect(stored.issue.labels.map((l: { name: string }) => l.name)).toEqual(["garden"]);
     expect(stored.issue.title).toBe("Water the tomatoes");
+    await page.getByText("changed status Backlog → Done").waitFor();
     await page.getByText("changed title from Water the tomatos to Water the tomatoes").waitFor();
     await screenshot(page, "issue-server");
   });

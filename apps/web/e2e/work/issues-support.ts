@@ -70,11 +70,10 @@ export async function createAndEditIssue(page: Page, projectUrl: string): Promis
     .toContain("Done");
 
   // A label made on the spot is chosen at once and kept.
-  await side.getByLabel("New label").fill("garden");
+  await side.getByRole("textbox", { name: "New label" }).fill("garden");
   await side.getByRole("button", { name: "Add", exact: true }).click();
   await side.locator(".label-chip").getByText("garden").first().waitFor();
-  await expect.poll(() => side.getByLabel("New label").inputValue()).toBe("");
-  await page.getByText("changed status Backlog → Done").waitFor();
+  await expect.poll(() => side.getByRole("textbox", { name: "New label" }).inputValue()).toBe("");
 
   // After a reload everything is still there.
   await page.reload();

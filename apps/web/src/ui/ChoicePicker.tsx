@@ -103,7 +103,13 @@ function PickerRoot<T extends Choice>(
           <For each={props.choices}>
             {(choice) => (
               <Select.Item item={choice} class="picker-item">
-                <Show when={props.mark}>{(mark) => mark()(choice)}</Show>
+                <Show when={props.mark}>
+                  {(mark) => (
+                    <span class="picker-mark" aria-hidden="true">
+                      {mark()(choice)}
+                    </span>
+                  )}
+                </Show>
                 <Select.ItemText class="picker-item-text">{choice.label}</Select.ItemText>
                 <Select.ItemIndicator class="picker-check">
                   <Check size={14} aria-hidden="true" />

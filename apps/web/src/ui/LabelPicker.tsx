@@ -31,6 +31,8 @@ export function LabelPicker(props: {
   /** A label made in the picker, for the owner's list. */
   onCreated: (label: Label) => void;
   disabled?: boolean;
+  /** False where the owner already shows the chosen labels. */
+  chips?: boolean;
 }) {
   const [name, setName] = createSignal("");
   const [color, setColor] = createSignal(DEFAULT_COLOR);
@@ -73,7 +75,7 @@ export function LabelPicker(props: {
         mark={(choice) => <StatusDot color={choice.color} />}
         current={<span>{chosen().length > 0 ? `${chosen().length} chosen` : "Choose labels"}</span>}
       />
-      <Show when={chosen().length > 0}>
+      <Show when={props.chips !== false && chosen().length > 0}>
         <div class="label-chips">
           <For each={chosen()}>{(label) => <LabelChip label={label} />}</For>
         </div>

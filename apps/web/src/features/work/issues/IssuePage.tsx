@@ -216,6 +216,7 @@ function IssueScreen(props: { projectId: string; issueId: string }) {
                       projectId={props.projectId}
                       labels={labels()}
                       value={labelIds()}
+                      chips={false}
                       disabled={updater.busy()}
                       onChange={(label_ids) => void updater.change({ label_ids })}
                       onCreated={(label) => setLabels((list) => [...list, label])}

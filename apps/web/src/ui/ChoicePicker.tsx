@@ -4,7 +4,8 @@
 import { createListCollection, Select } from "@ark-ui/solid/select";
 import Check from "lucide-solid/icons/check";
 import ChevronDown from "lucide-solid/icons/chevron-down";
-import { createMemo, For, type JSX, Show } from "solid-js";
+import { createMemo, createSignal, For, type JSX, Show } from "solid-js";
+import { useDismiss } from "./dismiss";
 import "./pickers.css";
 
 export interface Choice {
@@ -68,6 +69,9 @@ function PickerRoot<T extends Choice>(
     onValues: (values: string[]) => void;
   },
 ) {
+  // Open is kept here so that Escape reaches the list through the dismiss stack, innermost first.
+  const [open, setOpen] = createSignal(false);
+  useDismiss(() => setOpen(false), open);
   const collection = createMemo(() =>
     createListCollection<T>({
       items: [...props.choices],
@@ -79,6 +83,8 @@ function PickerRoot<T extends Choice>(
     <Select.Root
       class={`picker ${props.class ?? ""}`}
       collection={collection()}
+      open={open()}
+      onOpenChange={(details) => setOpen(details.open)}
       value={props.values}
       multiple={props.multiple}
       closeOnSelect={!props.multiple}

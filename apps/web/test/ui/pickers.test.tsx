@@ -3,6 +3,7 @@ import { createSignal } from "solid-js";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiClientError } from "../../src/core/api/error";
 import { DEFAULT_STATUSES, type Label, type StatusDefinition } from "../../src/core/records";
+import { useDismiss } from "../../src/ui/dismiss";
 import { LabelPicker } from "../../src/ui/LabelPicker";
 import { AssigneePicker, PriorityPicker, StatusPicker } from "../../src/ui/pickers";
 import { PRIORITIES } from "../../src/ui/priority";
@@ -72,6 +73,20 @@ describe("the status picker", () => {
     fireEvent.click(option("In progress"));
     await waitFor(() => expect(onChange).toHaveBeenCalledExactlyOnceWith("in_progress"));
     expect(screen.getByRole("combobox", { name: "Status" }).textContent).toContain("In progress");
+  });
+
+  it("closes on Escape before the panel it sits in", async () => {
+    const closePanel = vi.fn();
+    render(() => {
+      useDismiss(closePanel);
+      return <StatusPicker statuses={DEFAULT_STATUSES} value="todo" onChange={() => {}} />;
+    });
+    await openList("Status");
+    fireEvent.keyDown(screen.getByRole("listbox"), { key: "Escape" });
+    await waitFor(() => expect(screen.queryByRole("listbox")).toBeNull());
+    expect(closePanel).not.toHaveBeenCalled();
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(closePanel).toHaveBeenCalledTimes(1);
   });
 });
 

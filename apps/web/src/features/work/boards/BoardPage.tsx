@@ -22,6 +22,7 @@ import {
   projectStatuses,
   type StatusDefinition,
 } from "../../../core/records";
+import { useDismiss } from "../../../ui/dismiss";
 import { LabelChip } from "../../../ui/LabelPicker";
 import { PriorityIcon } from "../../../ui/PriorityIcon";
 import { StatusDot } from "../../../ui/pickers";
@@ -189,6 +190,7 @@ function NewView(props: { projectId: string; onSaved: () => Promise<void> }) {
   const [naming, setNaming] = createSignal(false);
   const [name, setName] = createSignal("");
   const fieldId = createUniqueId();
+  useDismiss(() => setNaming(false), naming);
 
   async function save() {
     const trimmed = name().trim();
@@ -234,12 +236,6 @@ function NewView(props: { projectId: string; onSaved: () => Promise<void> }) {
           placeholder="Board name"
           value={name()}
           onInput={(event) => setName(event.currentTarget.value)}
-          onKeyDown={(event) => {
-            if (event.key === "Escape") {
-              event.preventDefault();
-              setNaming(false);
-            }
-          }}
         />
         <button type="submit" class="btn">
           Save

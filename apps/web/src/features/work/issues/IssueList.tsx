@@ -28,6 +28,7 @@ import {
 } from "../../../core/records";
 import { assetUrl } from "../../../core/session";
 import { Avatar } from "../../../ui/Avatar";
+import { useDismiss } from "../../../ui/dismiss";
 import { LabelChip } from "../../../ui/LabelPicker";
 import { PriorityIcon } from "../../../ui/PriorityIcon";
 import { StatusDot } from "../../../ui/pickers";
@@ -289,6 +290,7 @@ function SavedViews(props: {
   const [naming, setNaming] = createSignal(false);
   const [name, setName] = createSignal("");
   const nameId = createUniqueId();
+  useDismiss(() => setNaming(false), naming);
 
   async function save() {
     const trimmed = name().trim();
@@ -364,13 +366,6 @@ function SavedViews(props: {
             placeholder="View name"
             value={name()}
             onInput={(event) => setName(event.currentTarget.value)}
-            onKeyDown={(event) => {
-              if (event.key === "Escape") {
-                event.preventDefault();
-                event.stopPropagation();
-                setNaming(false);
-              }
-            }}
           />
           <button type="submit" class="btn">
             Save

@@ -1,4 +1,5 @@
 import { createSignal, Show } from "solid-js";
+import { useDismiss } from "../../../ui/dismiss";
 
 export const TITLE_MAX = 200;
 
@@ -19,6 +20,10 @@ export function IssueTitle(props: {
 }) {
   const [editing, setEditing] = createSignal(false);
   let cancelled = false;
+  useDismiss(() => {
+    cancelled = true;
+    setEditing(false);
+  }, editing);
 
   function finish(field: HTMLInputElement) {
     if (!editing()) return;
@@ -62,11 +67,6 @@ export function IssueTitle(props: {
         onKeyDown={(event) => {
           if (event.key === "Enter") {
             event.preventDefault();
-            finish(event.currentTarget);
-          } else if (event.key === "Escape") {
-            event.preventDefault();
-            event.stopPropagation();
-            cancelled = true;
             finish(event.currentTarget);
           }
         }}

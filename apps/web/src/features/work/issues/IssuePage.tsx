@@ -6,7 +6,6 @@ import { A, useLocation, useParams } from "@solidjs/router";
 import {
   createEffect,
   createMemo,
-  createResource,
   createSignal,
   Match,
   on,
@@ -93,7 +92,12 @@ function IssueScreen(props: { projectId: string; issueId: string }) {
     (answer) => setLabels(answer.labels),
     () => {},
   );
-  const [conversation] = createResource(() => api.getIssueConversation(props.issueId));
+  // The thread's conversation: undefined while it loads, null when it could not be found.
+  const [conversation, setConversation] = createSignal<{ id: string } | null>();
+  api.getIssueConversation(props.issueId).then(
+    (found) => setConversation(found),
+    () => setConversation(null),
+  );
   const [members, setMembers] = createSignal<WorkspaceMember[]>([]);
   createEffect(
     on(
@@ -165,7 +169,7 @@ function IssueScreen(props: { projectId: string; issueId: string }) {
                   <section class="issue-section issue-thread" aria-label="Thread">
                     <h2 class="issue-section-title">Thread</h2>
                     <Switch>
-                      <Match when={conversation.error}>
+                      <Match when={conversation() === null}>
                         <p class="muted">Could not load thread</p>
                       </Match>
                       <Match when={conversation()}>
@@ -173,7 +177,7 @@ function IssueScreen(props: { projectId: string; issueId: string }) {
                           <ProjectChat projectId={props.projectId} conversationId={found().id} />
                         )}
                       </Match>
-                      <Match when={conversation.loading}>
+                      <Match when={conversation() === undefined}>
                         <LoadingIndicator />
                       </Match>
                     </Switch>

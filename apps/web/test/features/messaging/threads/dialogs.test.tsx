@@ -24,9 +24,15 @@ const mocks = vi.hoisted(() => ({
     createIssueFromMessage: vi.fn(),
     pushIssueToGitHub: vi.fn(),
     getIssue: vi.fn(),
+    // What the issue page loads beside the issue.
+    getProject: vi.fn(),
+    issueReviews: vi.fn(),
+    listLabels: vi.fn(),
+    getIssueConversation: vi.fn(),
   },
 }));
 vi.mock("../../../../src/core/api/facade", () => ({ api: mocks.api }));
+vi.mock("../../../../src/core/events", () => import("../../../support/fake-events"));
 
 beforeEach(() => {
   for (const fn of Object.values(mocks.api)) fn.mockReset();
@@ -131,9 +137,26 @@ describe("converting to an issue", () => {
     if (repos instanceof Error) mocks.api.listProjectRepos.mockRejectedValue(repos);
     else mocks.api.listProjectRepos.mockResolvedValue({ repos });
     mocks.api.getIssue.mockImplementation(async (id: string) => ({
-      issue: { id, key: "P-7", title: "The new issue" },
+      issue: {
+        id,
+        project_id: "p1",
+        number: 7,
+        key: "P-7",
+        title: "The new issue",
+        description: "",
+        status: "todo",
+        priority: "medium",
+        assignee: null,
+        labels: [],
+        created_at: "2024-01-01T00:00:00.000Z",
+        updated_at: "2024-01-01T00:00:00.000Z",
+      },
       activity: [],
     }));
+    mocks.api.getProject.mockRejectedValue(new ApiClientError(404, "not found"));
+    mocks.api.issueReviews.mockResolvedValue({ reviews: [] });
+    mocks.api.listLabels.mockResolvedValue({ labels: [] });
+    mocks.api.getIssueConversation.mockRejectedValue(new ApiClientError(404, "not found"));
     const onClose = vi.fn();
     render(() => (
       <Router>
@@ -239,7 +262,7 @@ describe("converting to an issue", () => {
     mocks.api.getIssue.mockRejectedValue(new ApiClientError(404, "not found"));
     mocks.api.createIssueFromMessage.mockResolvedValueOnce({ id: "gone" });
     fireEvent.click(screen.getByRole("button", { name: "Create issue" }));
-    await screen.findByText("Could not load issue");
+    await screen.findByText("Issue not found");
     expect(window.location.pathname).toBe("/app/p/p1/i/gone");
   });
 

@@ -6,6 +6,7 @@ import { screenshot } from "../frame/support";
 import { acmeTeam } from "../support/accounts";
 import { type ServerJourney, startServerJourney } from "../support/server-journey";
 import { dragBetweenLanes, nameAndDeleteView, todoRoundTrip } from "./board-support";
+import { gotoWithStream } from "./issues-support";
 
 const ADA = "ada-board-token";
 const BOB = "bob-board-token";
@@ -57,7 +58,7 @@ describe("the board against a server", () => {
   });
 
   it("shows an item an agent set in progress, with the working line, as it happens", async () => {
-    await page.goto(projectUrl());
+    await gotoWithStream(page, projectUrl());
     const todos = page.getByRole("region", { name: "Todos" });
     await todos.getByText("Sharpen the hoe").waitFor();
     const made = await journey.call(BOB, "POST", `/api/projects/${PLOT}/todos`, {
@@ -73,7 +74,7 @@ describe("the board against a server", () => {
     expect(await item.textContent()).toBe("Water the seedlings in progress · Scout");
 
     // The board's work list follows too.
-    await page.goto(`${projectUrl()}/board`);
+    await gotoWithStream(page, `${projectUrl()}/board`);
     const work = page.getByRole("region", { name: "Work list" });
     await work.getByText("Water the seedlings").waitFor();
     await journey.call(BOB, "PATCH", `/api/todos/${made.id}`, { done: true });

@@ -2,6 +2,7 @@
 // lane, a board view named and deleted, and a todo added, ticked in both lists and deleted.
 import type { Locator, Page } from "playwright-core";
 import { expect } from "vitest";
+import { expectAccessible } from "../support/axe";
 
 export function lane(page: Page, name: string): Locator {
   return page.locator(".board-lane").filter({ has: page.getByRole("heading", { name }) });
@@ -25,6 +26,7 @@ export async function dragBetweenLanes(
   await card(page, "To do", "Plant the beans").waitFor();
   expect(await lane(page, "To do").locator(".board-lane-count").textContent()).toBe("1");
   expect(await lane(page, "Done").evaluate((el) => el.classList.contains("closed"))).toBe(true);
+  await expectAccessible(page, "board");
 
   await card(page, "To do", "Plant the beans").dragTo(lane(page, "In progress"));
   await card(page, "In progress", "Plant the beans").waitFor();
@@ -60,6 +62,7 @@ export async function nameAndDeleteView(page: Page, boardUrl: string): Promise<v
   expect(await tab.getAttribute("aria-pressed")).toBe("false");
   await tab.click();
   await expect.poll(() => tab.getAttribute("aria-pressed")).toBe("true");
+  await expectAccessible(page, "board with a saved view");
 
   await page.reload();
   await page.getByRole("button", { name: "Planting", exact: true }).click();

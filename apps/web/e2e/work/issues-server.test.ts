@@ -11,6 +11,7 @@ import {
   createAndEditIssue,
   expectRows,
   filterAndSaveView,
+  gotoWithStream,
   issueList,
   pick,
 } from "./issues-support";
@@ -74,7 +75,7 @@ describe("issues against a server", () => {
   it("reloads a second page's list and issue page on another person's change", async () => {
     const bob = await journey.newPage(BOB);
     bob.setDefaultTimeout(15_000);
-    await bob.goto(`${projectUrl()}?view=issues`);
+    await gotoWithStream(bob, `${projectUrl()}?view=issues`);
     await expectRows(bob, ["Water the tomatoes", "Fix the fence"]);
     await issueList(bob).getByRole("button", { name: "Open", exact: true }).click();
     await expectRows(bob, ["Fix the fence"]);
@@ -83,7 +84,7 @@ describe("issues against a server", () => {
     await journey.call(ADA, "PATCH", `/api/issues/${id}`, { status: "todo" });
     await expectRows(bob, ["Water the tomatoes", "Fix the fence"]);
 
-    await bob.goto(issueUrl);
+    await gotoWithStream(bob, issueUrl);
     await bob.getByRole("button", { name: "Water the tomatoes" }).waitFor();
     await journey.call(ADA, "PATCH", `/api/issues/${id}`, { title: "Water the beans" });
     await bob.getByRole("button", { name: "Water the beans" }).waitFor();

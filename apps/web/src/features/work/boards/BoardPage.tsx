@@ -118,7 +118,10 @@ function Board(props: { projectId: string }) {
           </button>
           <For each={views()}>
             {(view) => (
-              <span class="board-tab board-view-tab" aria-pressed={selectedId() === view.id}>
+              <span
+                class="board-tab board-view-tab"
+                classList={{ selected: selectedId() === view.id }}
+              >
                 <button
                   type="button"
                   class="board-tab-name"
@@ -180,8 +183,8 @@ function ProjectName(props: { project: Project }) {
         style={{ background: props.project.color || "var(--accent)" }}
         aria-hidden="true"
       />
-      <span class="board-project-name">{props.project.name}</span>
-      <span class="mono faint">{props.project.key}</span>
+      <h1 class="board-project-name">{props.project.name}</h1>
+      <span class="mono muted">{props.project.key}</span>
     </span>
   );
 }

@@ -18,7 +18,7 @@ export function ActivityList(props: { entries: readonly IssueActivity[] }) {
             <li>
               <strong>{activityActor(entry)}</strong> {activityText(entry)}{" "}
               <time
-                class="faint"
+                class="muted"
                 datetime={entry.created_at}
                 title={localDateTime(entry.created_at)}
               >

@@ -242,7 +242,7 @@ export function IssueList(props: { project: Project }) {
           <LoadingIndicator />
         </Match>
       </Switch>
-      <p class="issue-list-keys faint">j/k or arrows to move · Enter to open · c for a new issue</p>
+      <p class="issue-list-keys muted">j/k or arrows to move · Enter to open · c for a new issue</p>
       <Show when={dialogOpen()}>
         <NewIssueDialog
           project={props.project}

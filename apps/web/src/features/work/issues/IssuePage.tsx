@@ -137,7 +137,9 @@ function IssueScreen(props: { projectId: string; issueId: string }) {
                   <A class="issue-project-link" href={`/app/p/${props.projectId}`}>
                     {project.value()?.name ?? "Project"}
                   </A>
-                  <span class="faint">/</span>
+                  <span class="muted" aria-hidden="true">
+                    /
+                  </span>
                   <span class="issue-key mono">{issue().key}</span>
                   <Show when={issue().github}>{(mirror) => <MirrorBadge mirror={mirror()} />}</Show>
                 </nav>

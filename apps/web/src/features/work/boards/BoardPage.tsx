@@ -38,12 +38,12 @@ export function BoardPage() {
   const params = useParams<{ projectId: string }>();
   return (
     <Show when={params.projectId} keyed>
-      {(projectId) => <Board projectId={projectId} />}
+      {(projectId) => <BoardScreen projectId={projectId} />}
     </Show>
   );
 }
 
-function Board(props: { projectId: string }) {
+function BoardScreen(props: { projectId: string }) {
   const project = quietLoad(() => api.getProject(props.projectId));
   const boards = quietLoad(() => api.listBoards(props.projectId));
   const [selectedId, setSelectedId] = createSignal<string>();

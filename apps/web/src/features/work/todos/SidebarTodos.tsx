@@ -1,6 +1,5 @@
 // The project sidebar's todos: the working line, an add form, the items in rank order with
 // round check buttons, and one error line for the last failed change.
-import Check from "lucide-solid/icons/check";
 import Trash from "lucide-solid/icons/trash";
 import { createMemo, createSignal, createUniqueId, For, Show } from "solid-js";
 import { api } from "../../../core/api/facade";
@@ -75,24 +74,21 @@ export function SidebarTodos(props: {
               const active = () => todo.status === "in_progress";
               return (
                 <li class="todo-item" classList={{ done: todo.done, working: active() }}>
-                  <button
-                    type="button"
+                  <input
+                    type="checkbox"
                     class="todo-check"
-                    role="checkbox"
-                    aria-checked={todo.done}
+                    checked={todo.done}
                     aria-label={todo.done ? "Mark not done" : "Mark done"}
                     title={todo.done ? "Mark not done" : "Mark done"}
-                    onClick={() =>
+                    onChange={(event) => {
+                      // The box shows the list's answer, not the click.
+                      event.currentTarget.checked = todo.done;
                       void run(
                         () => api.updateTodo(todo.id, sidebarToggle(todo)),
                         "could not update todo",
-                      )
-                    }
-                  >
-                    <Show when={todo.done}>
-                      <Check size={11} aria-hidden="true" />
-                    </Show>
-                  </button>
+                      );
+                    }}
+                  />
                   <span class="todo-content">
                     {todo.content}
                     <Show when={active()}>

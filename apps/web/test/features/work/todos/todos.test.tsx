@@ -95,7 +95,7 @@ describe("the sidebar's todos", () => {
       "Mark done",
       "Mark not done",
     ]);
-    expect(checks[2]?.getAttribute("aria-checked")).toBe("true");
+    expect(checks.map((c) => (c as HTMLInputElement).checked)).toEqual([false, false, true]);
   });
 
   it("says when nothing is tracked and adds only a non-blank text", async () => {

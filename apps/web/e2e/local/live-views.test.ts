@@ -33,7 +33,8 @@ describe("views stay current in offline mode", () => {
     await sidebar().getByText("Nothing tracked yet.").waitFor();
 
     await send(mainChat(page), "/todo Write the checklist");
-    await sidebar().getByText("☐ Write the checklist").waitFor();
+    await sidebar().getByRole("checkbox", { name: "Mark done" }).waitFor();
+    await sidebar().getByText("Write the checklist", { exact: true }).waitFor();
     expect(await sidebar().getByText("Nothing tracked yet.").count()).toBe(0);
     expect(journey.errors).toEqual([]);
   });

@@ -14,6 +14,8 @@ const mocks = vi.hoisted(() => ({
   },
 }));
 vi.mock("../../src/core/api/facade", () => ({ api: mocks.api }));
+// Pages reached here subscribe to the event stream, which happy-dom does not have.
+vi.mock("../../src/core/events", () => import("../support/fake-events"));
 
 const user = { id: "u1", email: "ada@example.com", name: "Ada", avatar_url: null, created_at: "" };
 const signedIn = () => mocks.api.session.mockResolvedValue({ user, workspaces: [] });

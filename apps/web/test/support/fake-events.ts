@@ -21,3 +21,6 @@ export function deliver(event: TovraEvent): void {
 export function forgetSubscribers(): void {
   handlers.length = 0;
 }
+
+/** The local store's announcements reach the subscribers as the real bus hands them on. */
+export const emitLocal = deliver;

@@ -87,27 +87,32 @@ function IssueScreen(props: { projectId: string; issueId: string }) {
   void loadIssue();
   const project = quietLoad(() => api.getProject(props.projectId));
   const reviews = quietLoad(() => api.issueReviews(props.issueId));
-  const [labels, setLabels] = createSignal<Label[]>([]);
-  api.listLabels(props.projectId).then(
-    (answer) => setLabels(answer.labels),
-    () => {},
-  );
+  // The project's labels, and those made in the picker since.
+  const labelLoad = quietLoad(() => api.listLabels(props.projectId));
+  const [madeHere, setMadeHere] = createSignal<Label[]>([]);
+  const labels = () => [...(labelLoad.value()?.labels ?? []), ...madeHere()];
   // The thread's conversation: undefined while it loads, null when it could not be found.
   const [conversation, setConversation] = createSignal<{ id: string } | null>();
-  api.getIssueConversation(props.issueId).then(
-    (found) => setConversation(found),
-    () => setConversation(null),
-  );
+  void (async () => {
+    try {
+      setConversation(await api.getIssueConversation(props.issueId));
+    } catch {
+      setConversation(null);
+    }
+  })();
   const [members, setMembers] = createSignal<WorkspaceMember[]>([]);
   createEffect(
     on(
       () => project.value()?.workspace_id,
       (workspaceId) => {
         if (!workspaceId) return;
-        api.listWorkspaceMembers(workspaceId).then(
-          (answer) => setMembers(answer.members),
-          () => {},
-        );
+        void (async () => {
+          try {
+            setMembers((await api.listWorkspaceMembers(workspaceId)).members);
+          } catch {
+            // The picker offers "Unassigned" and the current assignee.
+          }
+        })();
       },
     ),
   );
@@ -225,7 +230,7 @@ function IssueScreen(props: { projectId: string; issueId: string }) {
                       chips={false}
                       disabled={updater.busy()}
                       onChange={(label_ids) => void updater.change({ label_ids })}
-                      onCreated={(label) => setLabels((list) => [...list, label])}
+                      onCreated={(label) => setMadeHere((list) => [...list, label])}
                     />
                   </Field>
                   <Field name="Created">

@@ -56,14 +56,17 @@ export function NewIssueDialog(props: { project: Project; onClose: () => void })
   const descriptionId = createUniqueId();
   let titleField: HTMLInputElement | undefined;
 
-  api.listLabels(props.project.id).then(
-    (answer) => setLabels(answer.labels),
-    () => {},
-  );
-  api.listWorkspaceMembers(props.project.workspace_id).then(
-    (answer) => setMembers(answer.members),
-    () => {},
-  );
+  // Loaded while the dialog is open; a failure leaves the pickers with what they have.
+  void (async () => {
+    try {
+      setLabels((await api.listLabels(props.project.id)).labels);
+    } catch {}
+  })();
+  void (async () => {
+    try {
+      setMembers((await api.listWorkspaceMembers(props.project.workspace_id)).members);
+    } catch {}
+  })();
 
   async function submit(event: SubmitEvent) {
     event.preventDefault();

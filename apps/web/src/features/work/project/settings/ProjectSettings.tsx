@@ -1,4 +1,5 @@
 import { Show } from "solid-js";
+import { WebhooksBlock } from "../../../integrations/webhooks/WebhooksBlock";
 import { ComingSoon } from "../ComingSoon";
 import { useProjectPage } from "../state";
 import { DetailsSection } from "./DetailsSection";
@@ -21,10 +22,7 @@ export function ProjectSettings() {
           <h3>Repositories</h3>
           <ComingSoon what="Linked GitHub repositories" />
         </section>
-        <section class="pset-section" aria-label="Webhooks">
-          <h3>Webhooks</h3>
-          <ComingSoon what="Outbound webhooks" />
-        </section>
+        <WebhooksBlock projectId={state.projectId} />
       </div>
     </Show>
   );

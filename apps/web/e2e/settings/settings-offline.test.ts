@@ -2,6 +2,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { screenshot } from "../frame/support";
+import { expectAccessible } from "../support/axe";
 import { type OfflineJourney, startOfflineJourney } from "../support/offline-journey";
 
 describe("the settings page in offline mode", () => {
@@ -37,6 +38,7 @@ describe("the settings page in offline mode", () => {
     await account.getByText("Set avatar").waitFor();
     expect(await account.getByText("Name color").count()).toBe(0);
     expect(await account.getByRole("button", { name: "Change password" }).count()).toBe(0);
+    await expectAccessible(page, "settings in offline mode");
     await screenshot(page, "settings-offline");
     expect(journey.errors).toEqual([]);
   });

@@ -4,6 +4,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { screenshot } from "../frame/support";
 import { acmeTeam } from "../support/accounts";
+import { expectAccessible } from "../support/axe";
 import { type Running, startDevserver } from "../support/harness";
 import { type ServerJourney, startServerJourney } from "../support/server-journey";
 
@@ -102,6 +103,7 @@ describe("the settings page against a server", () => {
     await section("Connection").getByText(journey.shell.url).waitFor();
     await section("Workspace").getByText("acme · owner").waitFor();
     await section("Workspace").getByText("bob@example.com").waitFor();
+    await expectAccessible(page, "settings against a server");
     await screenshot(page, "settings-server");
     expect(journey.errors).toEqual([]);
   });
@@ -167,6 +169,7 @@ describe("the settings page against a server", () => {
     await results.getByRole("link", { name: "WEB-1 Fix the header" }).waitFor();
     await results.getByText("Bob Stone: The header looks off on phones").waitFor();
     expect(await results.getByText(/docs|DOC-/i).count()).toBe(0);
+    await expectAccessible(page, "project search results");
     await screenshot(page, "project-search-server");
 
     await field.fill("zebra");

@@ -2,6 +2,7 @@
 // nothing.
 import { Navigate, Route, Router } from "@solidjs/router";
 import type { JSX } from "solid-js";
+import { AgentPage } from "../features/integrations/agents/AgentPage";
 import { BoardPage } from "../features/work/boards/BoardPage";
 import { HomePage } from "../features/work/home/HomePage";
 import { IssuePage } from "../features/work/issues/IssuePage";
@@ -14,7 +15,7 @@ import { ResetPage } from "./auth/ResetPage";
 import { SettingsPage } from "./settings/SettingsPage";
 import { AppShell } from "./shell/AppShell";
 import { IssueByKeyPage } from "./shell/IssueByKey";
-import { AgentPage, InboxPage, ProfilePage } from "./shell/placeholders";
+import { InboxPage, ProfilePage } from "./shell/placeholders";
 
 export function AppRoutes(props: { root?: (props: { children?: JSX.Element }) => JSX.Element }) {
   return (

@@ -3,10 +3,11 @@
 //
 // Sections built elsewhere plug in below with one import and their place in the order:
 // - Notifications (server only): its content goes inside the "Notifications" section;
-// - Agents and GitHub (server only, with a workspace): components taking
-//   `WorkspaceSectionProps` (the workspace and whether the user may manage it);
+// - GitHub (server only, with a workspace): a component taking `WorkspaceSectionProps` (the
+//   workspace and whether the user may manage it), like the agents section;
 // - the copy of local data to a server: `LocalCopyForm` in connection.tsx.
 import { createSignal, type JSX, Show } from "solid-js";
+import { AgentsSection } from "../../features/integrations/agents/AgentsSection";
 import { useSession } from "../auth/session-context";
 import type { Workspace } from "../records";
 import { isLocal } from "../session";
@@ -57,7 +58,7 @@ export function SettingsPage() {
         canManage={mayManage(workspace())}
         setUploadError={setUploadError}
       />
-      <ForWorkspace title="Agents">{() => null}</ForWorkspace>
+      <ForWorkspace title="Agents">{(props) => <AgentsSection {...props} />}</ForWorkspace>
       <ForWorkspace title="GitHub">{() => null}</ForWorkspace>
     </div>
   );

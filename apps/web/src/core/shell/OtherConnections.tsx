@@ -20,12 +20,14 @@ function ConnectionGroup(props: { entry: SavedConnection }) {
   );
   const colour = () => `hsl(${connectionColor(props.entry.url)} 65% 55%)`;
   const colourAt40 = () => `hsl(${connectionColor(props.entry.url)} 65% 55% / 0.4)`;
+  // Text in the connection's colour, pulled toward the theme's text colour so it stays readable.
+  const textColour = () => `color-mix(in srgb, ${colour()} 45%, var(--fg))`;
   const list = (): Project[] => projects() ?? [];
 
   return (
     <Show when={list().length > 0}>
       <div class="connection-group">
-        <div class="connection-heading" style={{ color: colour() }}>
+        <div class="connection-heading" style={{ color: textColour() }}>
           <span class="dot" style={{ background: colour() }} />
           <span>{props.entry.label}</span>
         </div>
@@ -39,7 +41,7 @@ function ConnectionGroup(props: { entry: SavedConnection }) {
             >
               <span class="dot" style={{ background: project.color || colour() }} />
               <span class="project-name">{project.name}</span>
-              <span class="tag" style={{ color: colour(), "border-color": colourAt40() }}>
+              <span class="tag" style={{ color: textColour(), "border-color": colourAt40() }}>
                 {props.entry.label}
               </span>
             </button>

@@ -17,7 +17,3 @@ export function InboxPage() {
 export function ProfilePage() {
   return <Placeholder title="Profile" />;
 }
-
-export function AgentPage() {
-  return <Placeholder title="Agent" />;
-}

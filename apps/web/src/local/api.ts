@@ -9,6 +9,7 @@ import { fileOperations } from "./files";
 import { messagingOperations } from "./messaging";
 import { LocalStore } from "./persistence";
 import { workOperations } from "./work";
+import { pageWriter } from "./worker-writer";
 import { workspaceOperations } from "./workspace";
 
 /**
@@ -67,7 +68,7 @@ export function announcingTo(store: LocalStore, deliver: (event: LocalEvent) => 
 }
 
 // The page's one local store. Making it touches no storage; `startLocalStore` begins the load.
-const store = new LocalStore();
+const store = new LocalStore({ writeDocument: pageWriter() });
 const pageContext: LocalContext = {
   store,
   clock: isoNow,

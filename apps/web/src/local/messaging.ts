@@ -14,9 +14,17 @@ import type {
 } from "../core/records";
 import { announce, type LocalContext, localAuthor } from "./context";
 import { notFound, refused } from "./errors";
+import { indexOf } from "./indexes";
 import type { LocalDocument } from "./persistence";
 
 const DEFAULT_PAGE_SIZE = 50;
+
+function inTimeOrder(messages: readonly Message[]): boolean {
+  for (let i = 1; i < messages.length; i++) {
+    if ((messages[i - 1] as Message).created_at > (messages[i] as Message).created_at) return false;
+  }
+  return true;
+}
 
 /** The first `n` characters (code points, so no emoji is cut in half). */
 export function firstChars(text: string, n: number): string {
@@ -26,7 +34,7 @@ export function firstChars(text: string, n: number): string {
 
 /** The project a conversation belongs to, or "" when the conversation is unknown. */
 export function projectOfConversation(doc: LocalDocument, conversationId: Id): string {
-  return doc.conversations.find((c) => c.id === conversationId)?.project_id ?? "";
+  return indexOf(doc).projectOf(conversationId);
 }
 
 /**
@@ -71,7 +79,7 @@ export function findOrMakeConversation(
 
 function parentReference(doc: LocalDocument, parentId: Id | null | undefined): ParentRef | null {
   if (!parentId) return null;
-  const parent = doc.messages.find((m) => m.id === parentId);
+  const parent = indexOf(doc).message(parentId);
   if (!parent) return null;
   return {
     id: parent.id,
@@ -82,14 +90,11 @@ function parentReference(doc: LocalDocument, parentId: Id | null | undefined): P
 }
 
 export function threadView(doc: LocalDocument, thread: Thread): ThreadView {
-  let reply_count = 0;
-  let last_reply_at: string | null = null;
-  for (const m of doc.messages) {
-    if (m.conversation_id !== thread.id) continue;
-    reply_count++;
-    last_reply_at = m.created_at;
-  }
-  const parent = doc.messages.find((m) => m.id === thread.parent_message_id);
+  const index = indexOf(doc);
+  const replies = index.messagesOf(thread.id);
+  const reply_count = replies.length;
+  const last_reply_at = replies.at(-1)?.created_at ?? null;
+  const parent = index.message(thread.parent_message_id);
   return {
     ...thread,
     reply_count,
@@ -102,30 +107,19 @@ export function threadView(doc: LocalDocument, thread: Thread): ThreadView {
 }
 
 /** Copies of the messages, each with the summary of the thread started under it (or null). */
-function withThreadSummaries(doc: LocalDocument, messages: Message[]): Message[] {
-  const wanted = new Set(messages.map((m) => m.id));
-  const threads = new Map<Id, Thread>();
-  for (const t of doc.threads)
-    if (wanted.has(t.parent_message_id)) threads.set(t.parent_message_id, t);
-  const counts = new Map<Id, number>();
-  if (threads.size > 0) {
-    for (const t of threads.values()) counts.set(t.id, 0);
-    for (const m of doc.messages) {
-      const n = counts.get(m.conversation_id);
-      if (n !== undefined) counts.set(m.conversation_id, n + 1);
-    }
-  }
+function withThreadSummaries(doc: LocalDocument, messages: readonly Message[]): Message[] {
+  const index = indexOf(doc);
   return messages.map((m) => {
-    const t = threads.get(m.id);
+    const t = index.threadUnder(m.id);
     const thread: ThreadSummary | null = t
-      ? { id: t.id, title: t.title, reply_count: counts.get(t.id) ?? 0 }
+      ? { id: t.id, title: t.title, reply_count: index.messagesOf(t.id).length }
       : null;
     return { ...m, thread };
   });
 }
 
 function threadOfConversation(doc: LocalDocument, conversationId: Id): Thread | undefined {
-  return doc.threads.find((t) => t.id === conversationId);
+  return indexOf(doc).thread(conversationId);
 }
 
 export function messagingOperations(ctx: LocalContext) {
@@ -133,7 +127,7 @@ export function messagingOperations(ctx: LocalContext) {
   const doc = () => store.document;
 
   function findMessage(id: Id): Message {
-    const message = doc().messages.find((m) => m.id === id);
+    const message = indexOf(doc()).message(id);
     if (!message) throw notFound();
     return message;
   }
@@ -166,14 +160,20 @@ export function messagingOperations(ctx: LocalContext) {
       options: { limit?: number; before?: string; tag?: string } = {},
     ): Promise<{ messages: Message[]; has_more: boolean }> {
       const { tag, before } = options;
-      const list = doc().messages.filter(
-        (m) => m.conversation_id === conversationId && (!tag || (m.tags ?? []).includes(tag)),
-      );
-      // Stable, so equal times keep posting order.
-      list.sort((a, b) => (a.created_at < b.created_at ? -1 : a.created_at > b.created_at ? 1 : 0));
+      const index = indexOf(doc());
+      const all = index.messagesOf(conversationId);
+      let list = tag ? all.filter((m) => (m.tags ?? []).includes(tag)) : all;
+      // Messages are posted in time order, so the list is nearly always sorted already; the sort
+      // is stable, so equal times keep posting order.
+      if (!inTimeOrder(list)) {
+        list = [...list].sort((a, b) =>
+          a.created_at < b.created_at ? -1 : a.created_at > b.created_at ? 1 : 0,
+        );
+      }
       let end = list.length;
-      if (before) {
-        const at = list.findIndex((m) => m.id === before);
+      const pivot = before ? index.message(before) : undefined;
+      if (pivot) {
+        const at = list.indexOf(pivot);
         if (at >= 0) end = at;
       }
       const size = options.limit ?? DEFAULT_PAGE_SIZE;
@@ -236,6 +236,7 @@ export function messagingOperations(ctx: LocalContext) {
       const message = findMessage(messageId);
       const d = doc();
       d.messages.splice(d.messages.indexOf(message), 1);
+      indexOf(d).forgetMessages();
       delete d.myReactions[messageId];
       const replies = d.messages.filter((m) => m.parent?.id === messageId);
       for (const reply of replies) if (reply.parent) reply.parent.deleted = true;
@@ -270,12 +271,12 @@ export function messagingOperations(ctx: LocalContext) {
     async createThread(messageId: Id, title?: string | null): Promise<{ thread: ThreadView }> {
       const d = doc();
       const message = findMessage(messageId);
-      const parentConversation = d.conversations.find((c) => c.id === message.conversation_id);
+      const parentConversation = indexOf(d).conversation(message.conversation_id);
       if (!parentConversation) throw notFound();
       if (parentConversation.kind === "thread" || threadOfConversation(d, parentConversation.id)) {
         throw refused(400, "threads cannot be nested");
       }
-      const existing = d.threads.find((t) => t.parent_message_id === messageId);
+      const existing = indexOf(d).threadUnder(messageId);
       if (existing) return { thread: threadView(d, existing) };
 
       const now = ctx.clock();
@@ -344,9 +345,9 @@ export function messagingOperations(ctx: LocalContext) {
     },
 
     async listPins(conversationId: Id): Promise<{ messages: Message[] }> {
-      const pinned = doc().messages.filter(
-        (m) => m.conversation_id === conversationId && m.pinned_at,
-      );
+      const pinned = indexOf(doc())
+        .messagesOf(conversationId)
+        .filter((m) => m.pinned_at);
       const at = (m: Message) => m.pinned_at ?? "";
       pinned.sort((a, b) => (at(a) > at(b) ? -1 : at(a) < at(b) ? 1 : 0));
       return { messages: withThreadSummaries(doc(), pinned) };

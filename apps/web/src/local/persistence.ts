@@ -20,6 +20,7 @@ import {
   type User,
   type Workspace,
 } from "../core/records";
+import { indexOf } from "./indexes";
 
 export const DATABASE_NAME = "tovra-local";
 export const DATABASE_VERSION = 1;
@@ -411,6 +412,7 @@ export class LocalStore {
 
   private loaded(): void {
     this.loadState = "loaded";
+    indexOf(this.document).build();
     if (this.dirty) this.draining ??= this.drain();
   }
 

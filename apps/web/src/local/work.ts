@@ -20,6 +20,7 @@ import type {
 } from "../core/records";
 import { announce, type LocalContext, localAuthor } from "./context";
 import { notFound } from "./errors";
+import { indexOf } from "./indexes";
 import { findOrMakeConversation, firstChars } from "./messaging";
 import type { LocalDocument } from "./persistence";
 
@@ -209,9 +210,9 @@ export function workOperations(ctx: LocalContext) {
 
     async createIssueFromMessage(messageId: Id, title?: string | null): Promise<Issue> {
       const d = doc();
-      const message = d.messages.find((m) => m.id === messageId);
+      const message = indexOf(d).message(messageId);
       if (!message) throw notFound();
-      const conversation = d.conversations.find((c) => c.id === message.conversation_id);
+      const conversation = indexOf(d).conversation(message.conversation_id);
       if (!conversation) throw notFound();
       return makeIssue(conversation.project_id, {
         title: title || firstChars(message.body, 80),

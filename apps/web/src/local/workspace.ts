@@ -12,7 +12,8 @@ import type {
 } from "../core/records";
 import { announce, type LocalContext } from "./context";
 import { notFound } from "./errors";
-import { findOrMakeConversation, firstChars, projectOfConversation } from "./messaging";
+import { indexOf } from "./indexes";
+import { findOrMakeConversation, firstChars } from "./messaging";
 
 export interface ProjectInput {
   name: string;
@@ -82,7 +83,7 @@ export function workspaceOperations(ctx: LocalContext) {
     async projectOverview(id: string): Promise<ProjectOverview> {
       const project = findProject(id);
       const conversation = findOrMakeConversation(ctx, id, null);
-      const messages = doc().messages.filter((m) => m.conversation_id === conversation.id);
+      const messages = indexOf(doc()).messagesOf(conversation.id);
       return {
         project,
         counts: { members: 1, messages: messages.length, conversations: 1 },
@@ -117,16 +118,15 @@ export function workspaceOperations(ctx: LocalContext) {
       const d = doc();
       const q = (query ?? "").toLowerCase();
       const has = (text: string | undefined) => (text ?? "").toLowerCase().includes(q);
+      const index = indexOf(d);
       return {
-        messages: d.messages
-          .filter((m) => has(m.body))
-          .map((m) => ({
-            id: m.id,
-            body: m.body,
-            project_id: projectOfConversation(d, m.conversation_id),
-            author: m.author.name,
-            created_at: m.created_at,
-          })),
+        messages: index.messagesContaining(q).map((m) => ({
+          id: m.id,
+          body: m.body,
+          project_id: index.projectOf(m.conversation_id),
+          author: m.author.name,
+          created_at: m.created_at,
+        })),
         issues: d.issues
           .filter((i) => has(i.title) || has(i.description) || has(i.key))
           .map((i) => ({

@@ -1,0 +1,107 @@
+// The page's writer of the local document: through a worker where the browser runs one (see
+// writer.worker.ts), handing it the messages in slices with a turn of the page's event loop
+// between them, else straight into the database on the page's thread. A worker that cannot
+// start, fails or does not answer its start within a few seconds is given up for this page, and
+// the write it held is made on the page's thread instead.
+import { DOC_KEY, type LocalDatabase, type LocalDocument } from "./persistence";
+import type { WritePart } from "./writer.worker";
+
+const START_TIMEOUT_MS = 5_000;
+/** Messages per hand-over: a few milliseconds of copying. */
+const SLICE = 1_000;
+
+/** Lets the page handle input and rendering before the next slice. */
+function nextTurn(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(0);
+  });
+}
+
+type Writer = (stored: LocalDocument, database: LocalDatabase) => Promise<void>;
+
+interface Answer {
+  id?: number;
+  ready?: boolean;
+  ok?: boolean;
+  message?: string;
+}
+
+export function pageWriter(): Writer {
+  const direct: Writer = (stored, database) => database.putDocument(DOC_KEY, stored);
+  if (typeof Worker === "undefined") return direct;
+
+  let started: Promise<Worker | undefined> | undefined;
+  let next = 0;
+  const waiting = new Map<number, { resolve(): void; reject(error: Error): void }>();
+
+  function giveUp(worker: Worker | undefined) {
+    worker?.terminate();
+    started = Promise.resolve(undefined);
+    for (const entry of waiting.values()) entry.reject(new Error("writer gone"));
+    waiting.clear();
+  }
+
+  function start(): Promise<Worker | undefined> {
+    started ??= new Promise((resolve) => {
+      let worker: Worker;
+      try {
+        worker = new Worker(new URL("./writer.worker.ts", import.meta.url), { type: "module" });
+      } catch {
+        resolve(undefined);
+        return;
+      }
+      const timer = setTimeout(() => {
+        giveUp(worker);
+        resolve(undefined);
+      }, START_TIMEOUT_MS);
+      worker.onmessage = (event: MessageEvent<Answer>) => {
+        const answer = event.data;
+        if (answer.ready) {
+          clearTimeout(timer);
+          resolve(worker);
+          return;
+        }
+        const entry = answer.id === undefined ? undefined : waiting.get(answer.id);
+        if (!entry || answer.id === undefined) return;
+        waiting.delete(answer.id);
+        if (answer.ok) entry.resolve();
+        else entry.reject(new Error(answer.message ?? "write failed"));
+      };
+      worker.onerror = (event) => {
+        event.preventDefault();
+        clearTimeout(timer);
+        giveUp(worker);
+        resolve(undefined);
+      };
+    });
+    return started;
+  }
+
+  return async (stored, database) => {
+    const worker = await start();
+    if (!worker) return direct(stored, database);
+    const id = ++next;
+    // The list as it is now; a change made between slices is written by the save it asked for.
+    const { messages, ...head } = stored;
+    const list = messages.slice();
+    try {
+      const written = new Promise<void>((resolve, reject) => waiting.set(id, { resolve, reject }));
+      worker.postMessage({ id, head } satisfies WritePart);
+      for (let at = 0; at < list.length; at += SLICE) {
+        await nextTurn();
+        worker.postMessage({ id, messages: list.slice(at, at + SLICE) } satisfies WritePart);
+      }
+      worker.postMessage({ id, end: true } satisfies WritePart);
+      await written;
+    } catch (error) {
+      // The worker died with this write: make it here. A write the database refused stays refused.
+      if ((error as Error).message === "writer gone") return direct(stored, database);
+      throw error;
+    }
+  };
+}

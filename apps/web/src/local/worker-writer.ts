@@ -2,7 +2,7 @@
 // writer.worker.ts), handing it the messages in slices with a turn of the page's event loop
 // between them, else straight into the database on the page's thread. A worker that cannot
 // start, fails or does not answer its start within a few seconds is given up for this page, and
-// the write it held is made on the page's thread instead.
+// the write it held is made on the page's thread instead; so is a write the worker could not make.
 import { DOC_KEY, type LocalDatabase, type LocalDocument } from "./persistence";
 import type { WritePart } from "./writer.worker";
 
@@ -98,10 +98,11 @@ export function pageWriter(): Writer {
       }
       worker.postMessage({ id, end: true } satisfies WritePart);
       await written;
-    } catch (error) {
-      // The worker died with this write: make it here. A write the database refused stays refused.
-      if ((error as Error).message === "writer gone") return direct(stored, database);
-      throw error;
+    } catch {
+      // The worker died with this write or could not make it (a browser may offer workers but
+      // not their storage): from now on this page writes on its own thread, this write first.
+      giveUp(worker);
+      return direct(stored, database);
     }
   };
 }

@@ -68,7 +68,8 @@ export function announcingTo(store: LocalStore, deliver: (event: LocalEvent) => 
 }
 
 // The page's one local store. Making it touches no storage; `startLocalStore` begins the load.
-const store = new LocalStore({ writeDocument: pageWriter() });
+const writer = pageWriter();
+const store = new LocalStore({ writeDocument: writer.write });
 const pageContext: LocalContext = {
   store,
   clock: isoNow,
@@ -82,6 +83,11 @@ export const localApi: Partial<Api> = waitingForLoad(store, localImplementations
 /** Begins loading the local document; called once at start-up, in every content mode. */
 export function startLocalStore(): void {
   void store.start();
+  // A change made just before the page goes (a reload, the window closing) is written at once.
+  globalThis.addEventListener?.("pagehide", () => {
+    writer.stop();
+    store.writeNow();
+  });
 }
 
 /** Settles once the local document has loaded (or failed to); never rejects. */

@@ -378,6 +378,19 @@ export class LocalStore {
     return () => this.healthListeners.delete(listener);
   }
 
+  /**
+   * Writes the latest state now, on this thread, when a write is waiting or in flight: for a page
+   * that is going away, where a write handed over in parts would not finish.
+   */
+  writeNow(): void {
+    if (this.loadState !== "loaded" || (!this.dirty && !this.draining)) return;
+    this.dirty = false;
+    this.writes++;
+    this.database
+      .putDocument(DOC_KEY, storedForm(this.document, this.unreadBlobs))
+      .catch(() => this.warn(SAVE_FAILED_WARNING));
+  }
+
   markSynced(): void {
     this.document.synced_at = new Date().toISOString();
     this.save();

@@ -24,6 +24,15 @@ function nextTurn(): Promise<void> {
 
 type Writer = (stored: LocalDocument, database: LocalDatabase) => Promise<void>;
 
+export interface PageWriter {
+  write: Writer;
+  /**
+   * Ends the worker (the page is going away): a write it has begun still commits, one it has
+   * not begun never will, so a write made on the page's thread after this is the last.
+   */
+  stop(): void;
+}
+
 interface Answer {
   id?: number;
   ready?: boolean;
@@ -31,16 +40,19 @@ interface Answer {
   message?: string;
 }
 
-export function pageWriter(): Writer {
+export function pageWriter(): PageWriter {
   const direct: Writer = (stored, database) => database.putDocument(DOC_KEY, stored);
-  if (typeof Worker === "undefined") return direct;
+  if (typeof Worker === "undefined") return { write: direct, stop() {} };
 
   let started: Promise<Worker | undefined> | undefined;
+  let running: Worker | undefined;
+  let stopped = false;
   let next = 0;
   const waiting = new Map<number, { resolve(): void; reject(error: Error): void }>();
 
   function giveUp(worker: Worker | undefined) {
     worker?.terminate();
+    if (running === worker) running = undefined;
     started = Promise.resolve(undefined);
     for (const entry of waiting.values()) entry.reject(new Error("writer gone"));
     waiting.clear();
@@ -63,6 +75,7 @@ export function pageWriter(): Writer {
         const answer = event.data;
         if (answer.ready) {
           clearTimeout(timer);
+          running = worker;
           resolve(worker);
           return;
         }
@@ -82,7 +95,7 @@ export function pageWriter(): Writer {
     return started;
   }
 
-  return async (stored, database) => {
+  const write: Writer = async (stored, database) => {
     const worker = await start();
     if (!worker) return direct(stored, database);
     const id = ++next;
@@ -99,10 +112,20 @@ export function pageWriter(): Writer {
       worker.postMessage({ id, end: true } satisfies WritePart);
       await written;
     } catch {
+      // Stopped for the page going away: the write made then on the page's thread is the last.
+      if (stopped) return;
       // The worker died with this write or could not make it (a browser may offer workers but
       // not their storage): from now on this page writes on its own thread, this write first.
       giveUp(worker);
       return direct(stored, database);
     }
+  };
+
+  return {
+    write,
+    stop() {
+      stopped = true;
+      giveUp(running);
+    },
   };
 }

@@ -3,7 +3,7 @@
 // current: each test builds the failure and checks what the database and the views end up with.
 import { describe, expect, it } from "vitest";
 import { localImplementations, waitingForLoad } from "../../src/local/api";
-import { DOC_KEY, defaultDocument, LEGACY_KEY, type LocalStore } from "../../src/local/persistence";
+import { DOC_KEY, defaultDocument, LEGACY_KEY, LocalStore } from "../../src/local/persistence";
 import { Device, localDevice, settle, testContext } from "./support";
 
 /** The local operations as screens call them: through the copying boundary. */
@@ -161,6 +161,23 @@ describe("saving", () => {
     await settle(store);
     expect(store.writes - before).toBeLessThanOrEqual(2);
     expect((await device.storedDocument())?.todos).toHaveLength(50);
+  });
+
+  it("writes the latest state at once when the page goes while a write is still handed over", async () => {
+    const device = new Device();
+    const store = new LocalStore({
+      indexedDB: () => device.indexedDB,
+      legacyStorage: () => device.storage,
+      createObjectURL: device.urls.create,
+      // A write in parts that the page's end cuts short: it never reaches the database.
+      writeDocument: () => new Promise(() => {}),
+    });
+    await store.ready;
+    const { ctx } = testContext(store);
+    await localImplementations(ctx).createProject({ name: "Last change" });
+    store.writeNow();
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect((await device.storedDocument())?.projects.map((p) => p.name)).toEqual(["Last change"]);
   });
 });
 

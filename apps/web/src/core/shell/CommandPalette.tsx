@@ -1,6 +1,7 @@
 import { useNavigate } from "@solidjs/router";
 import { createMemo, createUniqueId, For, onCleanup, onMount, Show } from "solid-js";
 import { useDismiss } from "../../ui/dismiss";
+import { useFocusReturn } from "../../ui/focus-return";
 import { api } from "../api/facade";
 import {
   closePalette,
@@ -52,6 +53,7 @@ function PaletteDialog(props: { search: SearchFn }) {
     return out;
   });
 
+  useFocusReturn();
   onMount(() => input?.focus());
   useDismiss(closePalette);
 

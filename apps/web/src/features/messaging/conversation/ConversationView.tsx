@@ -42,7 +42,7 @@ import {
 } from "./list";
 import { MessageRow, type RowContext } from "./MessageRow";
 import { colorOf, loadNameColors } from "./name-colors";
-import { clearErrorText, deleteErrorText, tapTogglesToolbar } from "./rules";
+import { arrivalText, clearErrorText, deleteErrorText, tapTogglesToolbar } from "./rules";
 import { TagFilterBar } from "./TagFilterBar";
 import { refreshUnread } from "./unread";
 import "./conversation.css";
@@ -306,6 +306,9 @@ export function ConversationView(props: ConversationViewProps) {
     if (effects.refreshUnread) refreshUnread();
   }
 
+  // Messages that arrive while the chat is open, for screen readers.
+  const [arrival, setArrival] = createSignal("");
+
   function onEvent(event: TovraEvent) {
     if (event?.data?.conversation_id !== props.conversationId) return;
     const outcome = applyEvent(
@@ -315,6 +318,9 @@ export function ConversationView(props: ConversationViewProps) {
       tag(),
     );
     if (!outcome) return;
+    const arrived =
+      event.type === "message.created" && outcome.list.messages.length > plain().length;
+    if (arrived) setArrival(arrivalText(event.data.message as Message));
     batch(() => {
       setMessages(outcome.list.messages);
       setHasMore(outcome.list.hasMore);
@@ -557,6 +563,9 @@ export function ConversationView(props: ConversationViewProps) {
           </Switch>
         </div>
       </div>
+      <p class="visually-hidden" role="log">
+        {arrival()}
+      </p>
       <div class="conversation-composer">
         <Composer {...composerProps} />
       </div>

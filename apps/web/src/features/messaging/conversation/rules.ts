@@ -3,11 +3,17 @@
 import { isApiClientError } from "../../../core/api/error";
 import type { Message } from "../../../core/records";
 import { errorText } from "../../../ui/errors";
+import { plainPreview } from "../render/text";
 
 /** Tooltip of the lock mark that replaces "Edit" once an agent has read the message. */
 export const LOCKED_TITLE = "Seen by an agent - editing and deletion locked";
 
 /** A message is the user's own when a signed-in user wrote it (agents never count). */
+/** What a screen reader hears when a message arrives: the author and one line of its text. */
+export function arrivalText(message: Pick<Message, "author" | "body">): string {
+  return `${message.author.name}: ${plainPreview(message.body) || "(attachment)"}`;
+}
+
 export function isOwn(message: Pick<Message, "author">, userId: string | undefined): boolean {
   return !!userId && message.author.kind === "user" && message.author.id === userId;
 }

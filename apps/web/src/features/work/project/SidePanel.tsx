@@ -1,6 +1,7 @@
 import X from "lucide-solid/icons/x";
 import { type JSX, Match, onMount, Switch } from "solid-js";
 import { useDismiss } from "../../../ui/dismiss";
+import { useFocusReturn } from "../../../ui/focus-return";
 import { IssueList } from "../issues/IssueList";
 import { ComingSoon } from "./ComingSoon";
 import { ProjectSettings } from "./settings/ProjectSettings";
@@ -16,6 +17,7 @@ export function SidePanel(props: { view: PanelView }) {
   const close = () => state.setView(undefined);
   useDismiss(close);
   let panel: HTMLElement | undefined;
+  useFocusReturn();
   onMount(() => panel?.focus());
 
   return (

@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiClientError } from "../../../../src/core/api/error";
 import { AUTHOR_COLORS } from "../../../../src/core/text";
 import {
+  arrivalText,
   clearErrorText,
   deleteErrorText,
   editErrorText,
@@ -208,5 +209,15 @@ describe("name colours", () => {
     await loadNameColors("w1");
     expect(mocks.api.listWorkspaceMembers).toHaveBeenCalledTimes(2);
     expect(colorOf("Ada")).toBe("#00ff00");
+  });
+});
+
+describe("arrivalText", () => {
+  it.each([
+    ["hello **there**", "Ada Lovelace: hello there"],
+    ["see [the docs](https://example.com)\n\nand more", "Ada Lovelace: see the docs and more"],
+    ["", "Ada Lovelace: (attachment)"],
+  ])("reads %j as %j", (body, heard) => {
+    expect(arrivalText({ author: ada, body })).toBe(heard);
   });
 });

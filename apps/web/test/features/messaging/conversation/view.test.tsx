@@ -336,6 +336,8 @@ describe("realtime events", () => {
     await screen.findByText("news");
     expect(document.querySelectorAll("#msg-n")).toHaveLength(1);
     expect(mocks.api.markConversationRead).toHaveBeenCalledTimes(3);
+    // Screen readers hear the arrival with its author.
+    expect(screen.getByRole("log").textContent).toBe(`${bob.name}: news`);
     // Another conversation's message is not shown.
     deliver({
       type: "message.created",

@@ -1,4 +1,3 @@
-import { Show } from "solid-js";
 import { FormError } from "../../../../ui/errors";
 import type { Feedback } from "./feedback";
 
@@ -7,9 +6,10 @@ export function SaveActions(props: { feedback: Feedback; saving: boolean }) {
   return (
     <div class="settings-actions">
       <FormError text={props.feedback.error()} />
-      <Show when={props.feedback.saved()}>
-        <span class="settings-saved">Saved</span>
-      </Show>
+      {/* Always present, so that screen readers hear "Saved" when it appears. */}
+      <span class="settings-saved" role="status">
+        {props.feedback.saved() ? "Saved" : ""}
+      </span>
       <button type="submit" class="btn btn-primary" disabled={props.saving}>
         {props.saving ? "Saving…" : "Save"}
       </button>

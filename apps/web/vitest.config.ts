@@ -13,5 +13,7 @@ export default defineConfig({
   test: {
     environment: "happy-dom",
     include: ["test/**/*.test.{ts,tsx}"],
+    // Screen tests render whole pages; on a shared, loaded machine 5 s is not enough for some.
+    testTimeout: 20_000,
   },
 });

@@ -221,6 +221,7 @@ describe("threads, reactions, pins and forwarding against a server", () => {
     await ada.waitForURL(new RegExp(`/app/p/${TEAM}/i/[0-9a-f-]{36}$`));
     await ada.getByRole("heading", { name: "Login page fails on Safari" }).waitFor();
     await ada.getByText("TEAM-1", { exact: true }).waitFor();
+    await expectAccessible(ada, "issue page");
     await ada.context().close();
   });
 

@@ -1,7 +1,8 @@
 // The "Connection" section: where the data lives, switching servers, working locally, copying
 // local data to a server and the saved servers.
 import X from "lucide-solid/icons/x";
-import { createSignal, For, type JSX, Show } from "solid-js";
+import { createSignal, For, Show } from "solid-js";
+import { LocalCopyForm } from "../../local/SyncForm";
 import { errorText } from "../../ui/errors";
 import { stripTrailingSlashes } from "../address";
 import { clientFor } from "../auth/server-client";
@@ -27,11 +28,6 @@ import { createServerCredentials, ServerFields } from "./server-fields";
  */
 export interface LocalCopyFormProps {
   report: SectionReport;
-}
-
-/** The copy form, shown first in local mode. The sync code provides it. */
-function LocalCopyForm(_props: LocalCopyFormProps): JSX.Element {
-  return null;
 }
 
 function pageOrigin(): string {

@@ -1,9 +1,8 @@
 // The project page at /app/p/:projectId: header with the rail, the project chat, the sidebar on
 // wide screens, and the side panel that hosts the project's views.
 import { Navigate, useParams, useSearchParams } from "@solidjs/router";
-import { Show } from "solid-js";
+import { lazy, Show } from "solid-js";
 import { ProjectChat } from "../../messaging/conversation/ProjectChat";
-import { BriefsWindow } from "../briefs/BriefsWindow";
 import { ProjectHeader } from "./Header";
 import { mediaMatches } from "./load";
 import { ProjectSidebar } from "./Sidebar";
@@ -13,6 +12,11 @@ import { wantsBoard } from "./views";
 import "./project.css";
 
 const WIDE_SCREEN = "(min-width: 1024px)";
+
+// The briefs windows load with their first opening, apart from the main bundle.
+const BriefsWindow = lazy(() =>
+  import("../briefs/BriefsWindow").then((module) => ({ default: module.BriefsWindow })),
+);
 
 export function ProjectPage() {
   const params = useParams<{ projectId: string }>();

@@ -218,11 +218,13 @@ export function MessageRow(props: { message: Message; layout: RowLayout; ctx: Ro
   );
 
   return (
-    // biome-ignore lint/a11y/useKeyWithClickEvents: the tap only opens the toolbar on touch devices; its buttons are reachable by keyboard
-    // biome-ignore lint/a11y/noStaticElementInteractions: as above
-    <div
+    // biome-ignore lint/a11y/useKeyWithClickEvents: the tap only opens the toolbar on touch devices; from the keyboard, focus on the row shows it
+    <article
       id={`msg-${m().id}`}
       class="msg-row"
+      aria-label={`${m().author.name}, ${longTime(m().created_at)}`}
+      // biome-ignore lint/a11y/noNoninteractiveTabindex: a row takes focus so that the keyboard reaches its toolbar
+      tabIndex={0}
       classList={{
         "msg-first": !grouped(),
         "msg-grouped": grouped(),
@@ -288,6 +290,6 @@ export function MessageRow(props: { message: Message; layout: RowLayout; ctx: Ro
         </div>
       </Show>
       {toolbar()}
-    </div>
+    </article>
   );
 }

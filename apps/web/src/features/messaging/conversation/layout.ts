@@ -2,6 +2,7 @@
 // follow up on the row before them.
 import { type ClockFormat, clockFormat, formatClock } from "../../../core/prefs";
 import type { Message } from "../../../core/records";
+import { today } from "../../../core/today";
 
 /** Messages by one author closer together than this form one group. */
 export const GROUP_WINDOW_MS = 300_000;
@@ -27,7 +28,7 @@ function validDate(time: string | Date): Date | undefined {
 }
 
 /** "Today", "Yesterday", or the weekday, month and day number; empty for an unreadable time. */
-export function dayLabel(time: string | Date, now: Date = new Date()): string {
+export function dayLabel(time: string | Date, now: Date = today()): string {
   const date = validDate(time);
   if (!date) return "";
   if (sameDate(date, now)) return "Today";
@@ -45,7 +46,7 @@ export function shortTime(time: string | Date, format: ClockFormat = clockFormat
 /** "Today at 14:05", "Monday, March 4 at 9:30 AM". */
 export function longTime(
   time: string | Date,
-  now: Date = new Date(),
+  now: Date = today(),
   format: ClockFormat = clockFormat(),
 ): string {
   const date = validDate(time);
@@ -66,7 +67,7 @@ export interface RowLayout {
 }
 
 /** One layout per message, in list order. */
-export function layoutRows(messages: readonly Message[], now: Date = new Date()): RowLayout[] {
+export function layoutRows(messages: readonly Message[], now: Date = today()): RowLayout[] {
   const out: RowLayout[] = [];
   let prev: Message | undefined;
   let prevDay = "";

@@ -11,7 +11,7 @@ export interface OpenFileDetail {
   projectId: string;
 }
 
-/** The window event raised when a file reference is clicked. */
+/** The event a clicked file reference raises; it bubbles through its view to the window. */
 export const OPEN_FILE_EVENT = "tovra:open-file";
 
 const COPIED_MS = 1_200;
@@ -35,7 +35,8 @@ export function handleRenderedClick(event: MouseEvent, projectId: string) {
       projectId,
     };
     if (file.dataset.repo) detail.repo = file.dataset.repo;
-    window.dispatchEvent(new CustomEvent(OPEN_FILE_EVENT, { detail }));
+    // Raised where it was clicked; it bubbles up to the window.
+    file.dispatchEvent(new CustomEvent(OPEN_FILE_EVENT, { detail, bubbles: true }));
     return;
   }
   const copy = target?.closest<HTMLElement>(".md-pre-copy");

@@ -125,6 +125,18 @@ describe("display states and the first page", () => {
     expect(screen.queryByRole("button", { name: "Load earlier" })).toBeNull();
   });
 
+  it("keeps offering earlier messages when the listed ones were all deleted", async () => {
+    await mount([msg({ id: "b", body: "only" })], true);
+    await screen.findByText("only");
+    emit("message.deleted", { message_id: "b" });
+    const button = await screen.findByRole("button", { name: "Load earlier" });
+    expect(screen.queryByText("No messages yet")).toBeNull();
+    mocks.api.listMessages.mockResolvedValueOnce(page([msg({ id: "a", body: "older" })], false));
+    fireEvent.click(button);
+    await screen.findByText("older");
+    expect(mocks.api.listMessages).toHaveBeenLastCalledWith("c1", { limit: 50 });
+  });
+
   it("makes the button usable again after a failed earlier page", async () => {
     await mount([msg({ id: "b" })], true);
     mocks.api.listMessages.mockRejectedValueOnce(new Error("nope"));
@@ -221,6 +233,67 @@ describe("rows", () => {
   });
 });
 
+describe("sticking to the bottom", () => {
+  it("keeps the newest message in view when the scrolling area shrinks", async () => {
+    const observed: { target: Element; callback: () => void }[] = [];
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        constructor(private callback: () => void) {}
+        observe(target: Element) {
+          observed.push({ target, callback: this.callback });
+        }
+        disconnect() {}
+      },
+    );
+    try {
+      await mount([msg({ id: "a", body: "newest" })]);
+      await screen.findByText("newest");
+      const scroller = document.querySelector(".conversation-scroll") as HTMLElement;
+      const box = { scrollHeight: 1000, clientHeight: 300 };
+      for (const key of ["scrollHeight", "clientHeight"] as const)
+        Object.defineProperty(scroller, key, { configurable: true, get: () => box[key] });
+      scroller.scrollTop = 700;
+      fireEvent.scroll(scroller);
+      // A reply bar, a tag row or a longer draft takes 120 pixels from the scrolling area.
+      box.clientHeight = 180;
+      for (const o of observed) if (o.target === scroller) o.callback();
+      expect(scroller.scrollTop).toBe(1000);
+
+      // Scrolled up to read, the reader stays where they are.
+      scroller.scrollTop = 100;
+      fireEvent.scroll(scroller);
+      box.clientHeight = 120;
+      for (const o of observed) o.callback();
+      expect(scroller.scrollTop).toBe(100);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+});
+
+describe("day labels", () => {
+  it("follow the date past midnight without a reload", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true, toFake: ["Date", "setTimeout", "clearTimeout"] });
+    try {
+      vi.setSystemTime(new Date(2024, 4, 10, 23, 59, 30));
+      await mount([
+        msg({ id: "a", body: "late", created_at: new Date(2024, 4, 10, 23, 59).toISOString() }),
+      ]);
+      await screen.findByText("late");
+      expect(document.querySelector(".day-divider")?.textContent).toBe("Today");
+      expect(row("a").getAttribute("aria-label")).toContain("Today at");
+      await vi.advanceTimersByTimeAsync(60_000);
+      await waitFor(() =>
+        expect(document.querySelector(".day-divider")?.textContent).toBe("Yesterday"),
+      );
+      expect(row("a").getAttribute("aria-label")).toContain("Yesterday at");
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
 describe("jumping to a linked message", () => {
   function mountWithJump(target: string | undefined) {
     const [jump, setJump] = createSignal(target);
@@ -279,8 +352,11 @@ describe("file references", () => {
     await mount([msg({ id: "a", body: "see the file" })]);
     await screen.findByText("see the file");
     const open = (projectId: string, path: string) =>
-      window.dispatchEvent(
-        new CustomEvent("tovra:open-file", { detail: { src: "local", path, projectId } }),
+      row("a").dispatchEvent(
+        new CustomEvent("tovra:open-file", {
+          detail: { src: "local", path, projectId },
+          bubbles: true,
+        }),
       );
     open("p2", "docs/readme.md");
     open("p1", "");
@@ -289,6 +365,25 @@ describe("file references", () => {
     open("p1", "docs/readme.md");
     await screen.findByText("# Read me");
     expect(mocks.api.readProjectFile).toHaveBeenCalledWith("p1", "docs/readme.md");
+  });
+});
+
+describe("two views of one project side by side (the chat and a thread)", () => {
+  it("opens one preview, in the view whose reference was clicked", async () => {
+    mocks.api.readProjectFile.mockResolvedValue({ content: "# Read me" });
+    mocks.api.listMessages.mockImplementation(async (id: string) =>
+      page([msg({ id: `in-${id}`, body: "@file:docs/readme.md" })]),
+    );
+    render(() => (
+      <SessionProvider>
+        <ConversationView conversationId="c1" projectId="p1" />
+        <ConversationView conversationId="c2" projectId="p1" />
+      </SessionProvider>
+    ));
+    await waitFor(() => expect(row("in-c2")).toBeTruthy());
+    fireEvent.click(within(row("in-c2")).getByRole("button", { name: "readme.md" }));
+    await screen.findByText("# Read me");
+    expect(screen.getAllByRole("dialog", { name: "docs/readme.md" })).toHaveLength(1);
   });
 });
 
@@ -345,6 +440,35 @@ describe("realtime events", () => {
       data: { conversation_id: "c2", message: msg({ body: "elsewhere" }) },
     });
     expect(screen.queryByText("elsewhere")).toBeNull();
+  });
+
+  it.each([
+    ["the echo before the reply", true],
+    ["the reply before the echo", false],
+  ])("shows an own message once with %s", async (_, echoFirst) => {
+    await mount([msg({ id: "a", body: "hello" })]);
+    await screen.findByText("hello");
+    const own = msg({ id: "mine", body: "my words" });
+    let answer: (message: Message) => void = () => {};
+    mocks.api.postMessage.mockImplementation(
+      () => new Promise<Message>((resolve) => (answer = resolve)),
+    );
+    const box = screen.getByLabelText("Message") as HTMLTextAreaElement;
+    fireEvent.input(box, { target: { value: "my words" } });
+    fireEvent.keyDown(box, { key: "Enter" });
+    await waitFor(() => expect(mocks.api.postMessage).toHaveBeenCalled());
+    if (echoFirst) {
+      emit("message.created", { message: own });
+      await screen.findByText("my words");
+      answer(own);
+    } else {
+      answer(own);
+      await screen.findByText("my words");
+      emit("message.created", { message: own });
+    }
+    await waitFor(() => expect(box.value).toBe(""));
+    expect(document.querySelectorAll("#msg-mine")).toHaveLength(1);
+    expect(document.querySelectorAll(".msg-row")).toHaveLength(2);
   });
 
   it("empties the list on conversation.cleared", async () => {

@@ -117,4 +117,15 @@ describe("issue-by-key redirect", () => {
     await screen.findByText("No issue WEB-99 in this project");
     expect(here()).toBe("/app/p/p-1/k/WEB-99");
   });
+
+  it.each([
+    ["/app/p/p-1/k/WEB%201", "WEB 1"],
+    ["/app/p/p-1/k/W%2FB-2", "W/B-2"],
+  ])("asks once decoded for the key in %s and names it so when missing", async (path, key) => {
+    signedIn();
+    mocks.api.issueByKey.mockRejectedValue(new ApiClientError(404, "not found"));
+    open(path);
+    await screen.findByText(`No issue ${key} in this project`);
+    expect(mocks.api.issueByKey).toHaveBeenCalledWith("p-1", key);
+  });
 });

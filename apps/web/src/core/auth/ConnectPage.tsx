@@ -83,6 +83,10 @@ export function ConnectPage() {
                 Approved — you can close this tab.
               </p>
             </Match>
+            {/* Neither button until the session check has told which one applies. */}
+            <Match when={session.loading()}>
+              <Spinner size={14} />
+            </Match>
             <Match when={session.user()}>
               {(user) => (
                 <button

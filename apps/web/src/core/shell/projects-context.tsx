@@ -23,13 +23,21 @@ export function ProjectsProvider(props: { children?: JSX.Element }) {
   const [projects, setProjects] = createSignal<Project[]>([]);
   const [loading, setLoading] = createSignal(false);
   let latest = 0;
+  // Projects made here, with the number of the last list request started before each was made:
+  // an answer to that request may have been read before the project existed.
+  const made: { project: Project; during: number }[] = [];
 
   async function refresh(): Promise<void> {
     const mine = ++latest;
     setLoading(true);
     try {
       const answer = await api.listProjects();
-      if (mine === latest) setProjects(answer?.projects ?? []);
+      if (mine !== latest) return;
+      const listed = answer?.projects ?? [];
+      const missing = made
+        .filter((m) => m.during >= mine && !listed.some((p) => p.id === m.project.id))
+        .map((m) => m.project);
+      setProjects([...listed, ...missing]);
     } catch {
       // A failed load keeps what was there (empty at first) and shows no error.
     } finally {
@@ -39,6 +47,7 @@ export function ProjectsProvider(props: { children?: JSX.Element }) {
 
   async function create(input: NewProjectInput): Promise<Project> {
     const project = await api.createProject(input);
+    made.push({ project, during: latest });
     setProjects((list) => [...list.filter((p) => p.id !== project.id), project]);
     return project;
   }

@@ -122,6 +122,21 @@ describe("the approval page", () => {
     expect(fetch.seen.some((r) => r.url.endsWith("/approve"))).toBe(false);
   });
 
+  it("offers neither button while the session check runs", async () => {
+    let answer: (response: Response) => void = () => {};
+    installFakeFetch((request: SeenRequest) =>
+      request.url.endsWith("/api/auth/session")
+        ? new Promise<Response>((resolve) => (answer = resolve))
+        : new Response(null, { status: 404 }),
+    );
+    mount("/connect?code=ABCD1234WXYZ");
+    await new Promise((r) => setTimeout(r, 0));
+    expect(screen.queryByRole("button")).toBeNull();
+    answer(json({ user, workspaces: [] }));
+    await screen.findByRole("button", { name: "Approve as Ada" });
+    expect(screen.queryByRole("button", { name: "Sign in to approve" })).toBeNull();
+  });
+
   it("sends a visitor who is not signed in to the login page, with the way back", async () => {
     server({ signedIn: false });
     mount("/connect?code=AB12%26CD34");

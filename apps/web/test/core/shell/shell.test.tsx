@@ -166,6 +166,18 @@ describe("application shell", () => {
     expect(navOpen()).toBe(false);
   });
 
+  it("closes the palette opened over the navigation first, one thing per Escape", async () => {
+    open("/app", [team], []);
+    fireEvent.click(await screen.findByRole("button", { name: "Open navigation" }));
+    fireEvent.keyDown(window, { key: "k", ctrlKey: true });
+    const search = await screen.findByRole("dialog", { name: "Command palette" });
+    fireEvent.keyDown(within(search).getByLabelText("Search"), { key: "Escape" });
+    expect(screen.queryByRole("dialog", { name: "Command palette" })).toBeNull();
+    expect(navOpen()).toBe(true);
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(navOpen()).toBe(false);
+  });
+
   it("switches the theme from the header button", async () => {
     initPrefs();
     open("/app", [team], []);
@@ -262,6 +274,52 @@ describe("new-project form", () => {
     fireEvent.submit(screen.getByLabelText("Project name").closest("form") as HTMLFormElement);
     await vi.waitFor(() => expect(here()).toBe("/app/p/n3"));
     expect(within(sidebar()).getByText("Shared list")).toBeTruthy();
+  });
+
+  it("keeps a project created while the list is still loading", async () => {
+    let answer: (list: { projects: Project[] }) => void = () => {};
+    mocks.api.session.mockResolvedValue({ user, workspaces: [team] });
+    mocks.api.listProjects.mockImplementation(() => new Promise((resolve) => (answer = resolve)));
+    mocks.api.createProject.mockImplementation(async (input) =>
+      project("n4", "w1", input.name, input),
+    );
+    window.history.replaceState(null, "", "/app");
+    render(() => (
+      <SessionProvider>
+        <AppRoutes />
+      </SessionProvider>
+    ));
+    fireEvent.click(await screen.findByRole("button", { name: "New project" }));
+    fireEvent.input(screen.getByLabelText("Project name"), { target: { value: "Early bird" } });
+    fireEvent.submit(screen.getByLabelText("Project name").closest("form") as HTMLFormElement);
+    await vi.waitFor(() => expect(here()).toBe("/app/p/n4"));
+    // The list was read before the project existed.
+    answer({ projects: [project("old", "w1", "Older one")] });
+    await within(sidebar()).findByText("Older one");
+    expect(within(sidebar()).getByText("Early bird")).toBeTruthy();
+  });
+
+  it("closes only the repository drop-down on Escape from a repository row", async () => {
+    mocks.api.listAvailableRepos.mockReset();
+    mocks.api.listAvailableRepos.mockResolvedValue({
+      repos: [
+        {
+          id: "r1",
+          owner: "acme",
+          name: "site",
+          full_name: "acme/site",
+          default_branch: "main",
+          url: "",
+          installation_id: 1,
+        },
+      ],
+    });
+    const f = await openForm();
+    fireEvent.input(f.name, { target: { value: "Typed" } });
+    fireEvent.click(await screen.findByRole("button", { name: /Link GitHub repo/ }));
+    fireEvent.keyDown(screen.getByRole("option", { name: /acme\/site/ }), { key: "Escape" });
+    expect(screen.queryByRole("listbox")).toBeNull();
+    expect((screen.getByLabelText("Project name") as HTMLInputElement).value).toBe("Typed");
   });
 
   it("shows the failure's message, or the fallback, and keeps the form", async () => {

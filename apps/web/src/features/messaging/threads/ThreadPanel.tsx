@@ -25,7 +25,10 @@ const KEY_STEP_PX = 16;
 export function ThreadPanel(props: { thread: ThreadSummary; projectId: string; onClose(): void }) {
   // The head keeps what the panel was opened with; the chip in the list follows the replies.
   const opened = untrack(() => ({ ...props.thread }));
-  const [width, setWidth] = createSignal(threadWidth());
+  // A width kept from a wider window is clamped as a drag would be, so the chat keeps its room.
+  const [width, setWidth] = createSignal(
+    dragThreadWidth(window.innerWidth, window.innerWidth - threadWidth()),
+  );
   const [dragging, setDragging] = createSignal(false);
   const [full, setFull] = createSignal(false);
   const [windowWidth, setWindowWidth] = createSignal(window.innerWidth);

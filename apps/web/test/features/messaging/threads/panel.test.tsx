@@ -77,7 +77,7 @@ describe("the thread panel", () => {
     ["a stored width", "455.5", "455.5px"],
     ["a stored 0", "0", "384px"],
     ["a stored non-number", "wide", "384px"],
-    ["a stored width wider than the window, used as stored", "2000", "2000px"],
+    ["a stored width wider than the window, clamped as a drag would be", "2000", "1080px"],
   ])("opens at %s", (_n, stored, expected) => {
     if (stored !== null) localStorage.setItem(WIDTH_KEY, stored);
     open();

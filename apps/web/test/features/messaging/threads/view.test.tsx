@@ -212,6 +212,22 @@ describe("threads in the list", () => {
     expect(within(row("m")).queryByRole("button", { name: "Create thread" })).toBeNull();
   });
 
+  it.each([
+    ["an agent to its own page", { kind: "agent", id: "ag-7" }, "/app/ag/ag-7"],
+    ["a user to their profile", { kind: "user", id: "u-bob" }, "/app/u/u-bob"],
+    ["an author without an id nowhere", { kind: "user", id: "" }, undefined],
+  ] as const)("links the starter of a thread: %s", async (_, who, href) => {
+    const announcement = msg({
+      id: "a",
+      author: { ...ada, ...who, name: "Starter" },
+      body: "started a thread: Launch",
+      mentions: [{ kind: "thread", ref: "t1", id: "t1", label: "Launch", found: true }],
+    });
+    await mount([announcement], vi.fn());
+    const name = within(row("a")).getByText("Starter");
+    expect(name.getAttribute("href") ?? undefined).toBe(href);
+  });
+
   it("draws an announcement as one line that opens the thread or the list of all threads", async () => {
     const opened = vi.fn();
     const announcement = msg({

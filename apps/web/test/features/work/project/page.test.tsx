@@ -370,6 +370,41 @@ describe("the details and icon sections", () => {
     });
   });
 
+  it.each([
+    ["takes the overview's values when they arrive", false, "Fresh name", "Fresh lane"],
+    ["keeps what the user typed before they arrive", true, "Typed name", "Stale lane"],
+  ])("opened by address, %s", async (_, typeFirst, name, lane) => {
+    const stale = project({
+      name: "Stale name",
+      statuses: [{ id: "s", label: "Stale lane", color: "#06b6d4" }],
+    });
+    const fresh = project({
+      name: "Fresh name",
+      statuses: [{ id: "f", label: "Fresh lane", color: "#06b6d4" }],
+    });
+    let overview: (answer: unknown) => void = () => {};
+    mocks.api.listProjects.mockImplementation(async () => ({ projects: [stale] }));
+    mocks.api.projectOverview.mockImplementation(
+      () => new Promise((resolve) => (overview = resolve)),
+    );
+    await openSettings();
+    const details = screen.getByRole("region", { name: "Project" });
+    const lanes = screen.getByRole("region", { name: "Issue lanes" });
+    const nameField = within(details).getByLabelText("Name") as HTMLInputElement;
+    await waitFor(() => expect(nameField.value).toBe("Stale name"));
+    if (typeFirst) {
+      fireEvent.input(nameField, { target: { value: "Typed name" } });
+      fireEvent.input(within(lanes).getAllByLabelText("Lane label")[0] as HTMLElement, {
+        target: { value: "Stale lane" },
+      });
+      fireEvent.click(within(lanes).getByRole("button", { name: "Add lane" }));
+    }
+    overview({ project: fresh, counts: {}, recent_messages: [], issue_activity: [] });
+    await waitFor(() => expect(screen.getAllByText("Fresh name").length).toBeGreaterThan(0));
+    expect(nameField.value).toBe(name);
+    expect((within(lanes).getAllByLabelText("Lane label")[0] as HTMLInputElement).value).toBe(lane);
+  });
+
   it("shows the needs-a-server refusal of local mode", async () => {
     const refusal = '"updateProject" needs a server — not available on this device';
     mocks.api.updateProject.mockRejectedValue(new ApiClientError(0, refusal));

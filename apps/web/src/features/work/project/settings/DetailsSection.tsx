@@ -1,4 +1,4 @@
-import { createSignal, createUniqueId, untrack } from "solid-js";
+import { createSignal, createUniqueId } from "solid-js";
 import { api } from "../../../../core/api/facade";
 import type { Project } from "../../../../core/records";
 import { ColorPicker } from "../../../../ui/ColorPicker";
@@ -6,6 +6,7 @@ import { DEFAULT_COLOR } from "../../../../ui/color";
 import { errorText } from "../../../../ui/errors";
 import { useProjectPage } from "../state";
 import { createFeedback } from "./feedback";
+import { createProjectFill } from "./fill";
 import { SaveActions } from "./SaveActions";
 
 const NAME_MAX = 80;
@@ -35,7 +36,7 @@ export function DetailsSection() {
     setDescription(project?.description ?? "");
     setColor(project?.color || DEFAULT_COLOR);
   }
-  fill(untrack(state.project));
+  const filling = createProjectFill(state.project, fill, () => [name(), description(), color()]);
 
   async function save(event: SubmitEvent) {
     event.preventDefault();
@@ -45,7 +46,7 @@ export function DetailsSection() {
     try {
       await api.updateProject(state.projectId, detailsUpdate(name(), description(), color()));
       await state.reload();
-      fill(state.project());
+      filling.refill(state.project());
       feedback.succeed();
     } catch (error) {
       feedback.fail(errorText(error, "Save failed"));

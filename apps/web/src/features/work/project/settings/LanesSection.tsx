@@ -1,5 +1,5 @@
 import X from "lucide-solid/icons/x";
-import { createSignal, createUniqueId, For, Index, untrack } from "solid-js";
+import { createSignal, createUniqueId, For, Index } from "solid-js";
 import { isApiClientError } from "../../../../core/api/error";
 import { api } from "../../../../core/api/facade";
 import { type BriefPolicy, type Project, projectStatuses } from "../../../../core/records";
@@ -17,6 +17,7 @@ import {
 import { DEFAULT_BRIEF_POLICY, saveWorkSettings } from "../save-settings";
 import { useProjectPage } from "../state";
 import { createFeedback } from "./feedback";
+import { createProjectFill } from "./fill";
 import { SaveActions } from "./SaveActions";
 
 const POLICY_OPTIONS: { value: BriefPolicy; label: string }[] = [
@@ -40,7 +41,7 @@ export function LanesSection() {
     setFolder(project?.local_path ?? "");
     setPolicy(project?.brief_policy ?? DEFAULT_BRIEF_POLICY);
   }
-  fill(untrack(state.project));
+  const filling = createProjectFill(state.project, fill, () => [lanes(), folder(), policy()]);
 
   const change = (index: number, patch: Partial<Lane>) =>
     setLanes((list) => list.map((lane, i) => (i === index ? { ...lane, ...patch } : lane)));
@@ -54,7 +55,7 @@ export function LanesSection() {
     try {
       await saveWorkSettings(api, project, { lanes: lanes(), folder: folder(), policy: policy() });
       await state.reload();
-      fill(state.project());
+      filling.refill(state.project());
       feedback.succeed();
     } catch (error) {
       // Only the API's own errors name what failed here.

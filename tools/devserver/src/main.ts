@@ -1,12 +1,19 @@
-// Command line: npm run devserver -- --port P [--host H] [--seed FILE] [--data FILE]
+// Command line: npm run devserver -- --port P [--host H] [--seed FILE] [--data FILE] [--public-url URL]
 import { readFile } from "node:fs/promises";
 import { parseArgs } from "node:util";
 import { createServer } from "./server";
 
-const USAGE = "usage: devserver [--port P] [--host H] [--seed FILE] [--data FILE]";
+const USAGE =
+  "usage: devserver [--port P] [--host H] [--seed FILE] [--data FILE] [--public-url URL]";
 
 async function main(): Promise<void> {
-  let values: { port?: string; host?: string; seed?: string; data?: string };
+  let values: {
+    port?: string;
+    host?: string;
+    seed?: string;
+    data?: string;
+    "public-url"?: string;
+  };
   try {
     ({ values } = parseArgs({
       options: {
@@ -14,6 +21,7 @@ async function main(): Promise<void> {
         host: { type: "string" },
         seed: { type: "string" },
         data: { type: "string" },
+        "public-url": { type: "string" },
       },
       strict: true,
     }));
@@ -35,7 +43,13 @@ async function main(): Promise<void> {
       process.exit(1);
     }
   }
-  const server = await createServer({ port, host: values.host, seed, dataFile: values.data });
+  const server = await createServer({
+    port,
+    host: values.host,
+    seed,
+    dataFile: values.data,
+    publicUrl: values["public-url"],
+  });
   console.log(`listening on ${server.url}`);
 
   let stopping = false;

@@ -64,6 +64,8 @@ export interface ServerOptions {
   mailer?: ResetMailer;
   /** Signing key, retries and timeout of outbound webhook deliveries. */
   webhooks?: WebhookSettings;
+  /** The address people open the web client at, for the links in mail; the listener's own by default. */
+  publicUrl?: string;
 }
 
 export interface DevServer {
@@ -79,15 +81,24 @@ const JSON_LIMIT = 32 * 1024 * 1024;
 // A multipart body carries the file and a little framing around it.
 const UPLOAD_BODY_LIMIT = MAX_UPLOAD_BYTES + 64 * 1024;
 
+/** A file key from its address; a malformed escape is the caller's error. */
+function decodedKey(encoded: string): string {
+  try {
+    return decodeURIComponent(encoded);
+  } catch {
+    throw new HttpError(400, "malformed file address");
+  }
+}
+
 /** Paths that image and link elements load, which may carry the token as `access_token`. */
 function acceptsQueryToken(name: string | undefined, pathname: string): boolean {
   return pathname === "/api/events" || pathname.startsWith(FILE_PATH) || name === "attachmentURL";
 }
 
-function allRoutes(mailer: ResetMailer): Routes {
+function allRoutes(mailer: ResetMailer, linkBase: () => string): Routes {
   return {
     ...fixedRoutes(),
-    ...accountRoutes(mailer),
+    ...accountRoutes(mailer, linkBase),
     ...browserSignInRoutes(),
     ...workspaceRoutes(),
     ...projectRoutes(),
@@ -115,7 +126,9 @@ export async function createServer(options: ServerOptions = {}): Promise<DevServ
   if (!loaded && options.seed !== undefined) await applySeed(store, options.seed);
 
   const webhooks = new Webhooks(store, options.webhooks);
-  const routes = { ...allRoutes(options.mailer ?? printResetLink), ...webhooks.routes() };
+  let ownUrl = "";
+  const linkBase = () => (options.publicUrl ?? ownUrl).replace(/\/+$/, "");
+  const routes = { ...allRoutes(options.mailer ?? printResetLink, linkBase), ...webhooks.routes() };
   const raw = rawFileRoutes();
   const outsideTable = agentEndpoints();
   const ready = store;
@@ -188,7 +201,7 @@ export async function createServer(options: ServerOptions = {}): Promise<DevServ
     }
     if (url.pathname.startsWith(FILE_PATH) && method === "GET") {
       signedIn();
-      const key = decodeURIComponent(url.pathname.slice(FILE_PATH.length));
+      const key = decodedKey(url.pathname.slice(FILE_PATH.length));
       return pictureDownload(ready, key, url.searchParams.get("download") === "1", res);
     }
     const endpoint = outsideTable[`${method} ${url.pathname}`];
@@ -267,8 +280,8 @@ export async function createServer(options: ServerOptions = {}): Promise<DevServ
   });
   const address = server.address() as AddressInfo;
   const host = address.family === "IPv6" ? `[${address.address}]` : address.address;
-
   const url = `http://${host}:${address.port}`;
+  ownUrl = url;
   // Test listeners are called on this machine, also when the server listens on every address.
   const unspecified = address.address === "0.0.0.0" || address.address === "::";
   webhooks.ownUrl = unspecified ? `http://127.0.0.1:${address.port}` : url;

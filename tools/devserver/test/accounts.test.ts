@@ -1,3 +1,4 @@
+import { request } from "node:http";
 import { describe, expect, it } from "vitest";
 import { call, manualClock, register, start } from "./support";
 
@@ -71,6 +72,29 @@ describe("accounts", () => {
     expect((await call(server, "GET", "/api/projects", { token: ada.token })).status).toBe(200);
     expect((await call(server, "POST", "/api/auth/logout", { token: ada.token })).status).toBe(204);
     expect((await call(server, "GET", "/api/projects", { token: ada.token })).status).toBe(401);
+  });
+
+  it.each([
+    ["the listener's own address", undefined, ""],
+    ["the configured public address", "https://tovra.example.org/", "https://tovra.example.org"],
+  ])("builds the reset link from %s, never from the Host header", async (_, publicUrl, base) => {
+    const links: string[] = [];
+    const server = await start({ mailer: (_to, link) => links.push(link), publicUrl });
+    const ada = await register(server);
+    const body = JSON.stringify({ email: ada.user.email });
+    const target = new URL("/api/auth/password/forgot", server.url);
+    await new Promise<void>((done, fail) => {
+      const req = request(
+        target,
+        { method: "POST", headers: { Host: "evil.example", "Content-Type": "application/json" } },
+        (res) => res.resume().on("end", done),
+      );
+      req.on("error", fail);
+      req.end(body);
+    });
+    expect(links).toHaveLength(1);
+    expect(new URL(links[0] as string).origin).toBe(base || server.url);
+    expect(links[0]).toMatch(/\/reset\?token=/);
   });
 
   it("resets a password once through the printed link, which expires", async () => {

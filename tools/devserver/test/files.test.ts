@@ -195,6 +195,13 @@ describe("uploads and downloads", () => {
       expect(res.body.error.message).toContain("file");
     }
   });
+  it("answers 400 to a malformed escape in a file address", async () => {
+    const server = await start();
+    const ada = await register(server);
+    const res = await call(server, "GET", "/api/files/bad%E0%A4%A", { token: ada.token });
+    expect(res.status).toBe(400);
+    expect(res.body.error.message).toBe("malformed file address");
+  });
 });
 
 describe("the multipart reader", () => {

@@ -94,7 +94,11 @@ export const printResetLink: ResetMailer = (email, link) => {
   console.log(`password reset for ${email}: ${link}`);
 };
 
-function forgotPassword(mailer: ResetMailer) {
+/**
+ * Reset links point at the configured public address, else at the listener's own: never at the
+ * request's Host header, which whoever asks for the reset chooses.
+ */
+function forgotPassword(mailer: ResetMailer, linkBase: () => string) {
   return async (ctx: Ctx) => {
     const body = await ctx.json();
     const user = ctx.store.userByEmail(optText(body, "email") ?? "");
@@ -108,8 +112,7 @@ function forgotPassword(mailer: ResetMailer) {
       expires_at: expires,
     });
     ctx.store.changed();
-    const host = ctx.req.headers.host ?? "127.0.0.1";
-    mailer(user.email, `http://${host}/reset?token=${encodeURIComponent(token)}`);
+    mailer(user.email, `${linkBase()}/reset?token=${encodeURIComponent(token)}`);
   };
 }
 
@@ -157,13 +160,13 @@ async function updateMe(ctx: Ctx) {
   return ctx.store.publicUser(ctx.user);
 }
 
-export function accountRoutes(mailer: ResetMailer): Routes {
+export function accountRoutes(mailer: ResetMailer, linkBase: () => string): Routes {
   return {
     register: { run: register, public: true },
     login: { run: login, public: true },
     logout: { run: logout },
     session: { run: session },
-    forgotPassword: { run: forgotPassword(mailer), public: true },
+    forgotPassword: { run: forgotPassword(mailer, linkBase), public: true },
     resetPassword: { run: resetPassword, public: true },
     changePassword: { run: changePassword },
     updateMe: { run: updateMe },

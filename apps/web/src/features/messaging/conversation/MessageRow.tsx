@@ -3,7 +3,7 @@
 import Forward from "lucide-solid/icons/forward";
 import Pin from "lucide-solid/icons/pin";
 import Reply from "lucide-solid/icons/reply";
-import { For, type JSX, Show } from "solid-js";
+import { createSignal, For, type JSX, Show } from "solid-js";
 import { chatStyle } from "../../../core/prefs";
 import type { AuthorRef, Message, ThreadSummary } from "../../../core/records";
 import { assetUrl } from "../../../core/session";
@@ -197,19 +197,39 @@ function MessageContent(props: { message: Message; ctx: RowContext; bubble: bool
   );
 }
 
+/** Whether focus came from the keyboard (a click that focuses shows no toolbar of its own). */
+function focusVisible(element: Element): boolean {
+  try {
+    return element.matches(":focus-visible");
+  } catch {
+    return false;
+  }
+}
+
 export function MessageRow(props: { message: Message; layout: RowLayout; ctx: RowContext }) {
   const m = () => props.message;
   const own = () => isOwn(m(), props.ctx.userId());
   const grouped = () => props.layout.grouped;
   const bubble = () => chatStyle() === "bubbles";
   const tapped = () => props.ctx.tappedId() === m().id;
+  // Keyboard focus on the row or inside it opens the toolbar, with every action, so that its
+  // buttons come next in the tab order; it stays open while focus moves within the row (a rule
+  // on focus alone would hide it for the instant focus is between two elements, and lose it).
+  const [keyboardFocus, setKeyboardFocus] = createSignal(false);
+  const onFocusIn = (event: FocusEvent) => {
+    if (focusVisible(event.target as Element)) setKeyboardFocus(true);
+  };
+  const onFocusOut = (event: FocusEvent) => {
+    const row = event.currentTarget as HTMLElement;
+    if (!row.contains(event.relatedTarget as Node | null)) setKeyboardFocus(false);
+  };
 
   const toolbar = (): JSX.Element => (
     <MessageToolbar
       message={m()}
       own={own()}
-      extended={props.ctx.shiftHeld() || tapped()}
-      open={tapped()}
+      extended={props.ctx.shiftHeld() || tapped() || keyboardFocus()}
+      open={tapped() || keyboardFocus()}
       onReply={() => props.ctx.onReply(m())}
       onEdit={() => props.ctx.onEdit(m())}
       onDelete={() => props.ctx.onDelete(m())}
@@ -225,6 +245,8 @@ export function MessageRow(props: { message: Message; layout: RowLayout; ctx: Ro
       aria-label={`${m().author.name}, ${longTime(m().created_at)}`}
       // biome-ignore lint/a11y/noNoninteractiveTabindex: a row takes focus so that the keyboard reaches its toolbar
       tabIndex={0}
+      onFocusIn={onFocusIn}
+      onFocusOut={onFocusOut}
       classList={{
         "msg-first": !grouped(),
         "msg-grouped": grouped(),

@@ -3,7 +3,7 @@
 // overflow the stack. Nesting past what anyone writes on purpose is cut off before parsing.
 
 /** How wide a line's run of quote markers, list markers and indentation may be, in columns. */
-export const MAX_NESTING_COLUMNS = 64;
+export const MAX_NESTING_COLUMNS = 32;
 
 // The run at a line's start that opens nested containers: blanks, ">", and list markers.
 const CONTAINER_RUN = /^[ \t>*+\-0-9.)]*/;

@@ -32,6 +32,7 @@ import {
   TOO_LARGE,
 } from "./ops/files";
 import { fixedRoutes } from "./ops/fixed";
+import { FAKE_PROVIDER, fakeProvider, githubRoutes } from "./ops/github";
 import { messagingRoutes } from "./ops/messaging";
 import { personalRoutes } from "./ops/personal";
 import { projectFileRoutes } from "./ops/project-files";
@@ -108,6 +109,7 @@ function allRoutes(mailer: ResetMailer, linkBase: () => string): Routes {
     ...projectFileRoutes(),
     ...personalRoutes(),
     ...agentRoutes(),
+    ...githubRoutes(),
   };
 }
 
@@ -231,6 +233,14 @@ export async function createServer(options: ServerOptions = {}): Promise<DevServ
         return await webhooks.receive(req, res, url.pathname.slice(LISTENER_PATH.length));
       } catch (error) {
         return sendError(res, error instanceof HttpError ? error.status : 500, String(error));
+      }
+    }
+    if (url.pathname.startsWith(FAKE_PROVIDER)) {
+      try {
+        return await fakeProvider(ready, req, res, url);
+      } catch (error) {
+        if (!res.headersSent) sendError(res, 400, String(error));
+        return;
       }
     }
     if (!url.pathname.startsWith("/api/")) {

@@ -131,6 +131,20 @@ export interface StoredWebhook {
   created_at: string;
 }
 
+/** The source-hosting app this server registered, and what the fake provider behind it holds. */
+export interface GitHubState {
+  app: { name: string; slug: string; app_id: number } | null;
+  installations: { workspace_id: string; account_login: string; installation_id: number }[];
+  links: {
+    id: string;
+    project_id: string;
+    installation_id: number;
+    owner: string;
+    name: string;
+    default_branch: string;
+  }[];
+}
+
 export interface State {
   users: StoredUser[];
   sessions: Session[];
@@ -162,6 +176,7 @@ export interface State {
   webhooks: StoredWebhook[];
   /** Per subscription, newest first; kept after the subscription goes. */
   webhook_deliveries: Record<string, WebhookDelivery[]>;
+  github: GitHubState;
 }
 
 export function emptyState(): State {
@@ -192,6 +207,7 @@ export function emptyState(): State {
     agent_invites: [],
     webhooks: [],
     webhook_deliveries: {},
+    github: { app: null, installations: [], links: [] },
   };
 }
 

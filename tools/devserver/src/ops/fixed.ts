@@ -30,9 +30,6 @@ export function fixedRoutes(): Routes {
         return { reviews: [] };
       },
     },
-    listGitHubInstallations: emptyFor("workspace", () => ({ installations: [], install_url: "" })),
-    listAvailableRepos: emptyFor("workspace", () => ({ repos: [] })),
-    listProjectRepos: emptyFor("project", () => ({ repos: [] })),
     projectDevelopment: emptyFor("project", () => ({
       repos: [],
       fetched_at: new Date().toISOString(),

@@ -3,11 +3,10 @@
 //
 // Sections built elsewhere plug in below with one import and their place in the order:
 // - Notifications (server only): its content goes inside the "Notifications" section;
-// - GitHub (server only, with a workspace): a component taking `WorkspaceSectionProps` (the
-//   workspace and whether the user may manage it), like the agents section;
 // - the copy of local data to a server: `LocalCopyForm` in connection.tsx.
 import { createSignal, type JSX, Show } from "solid-js";
 import { AgentsSection } from "../../features/integrations/agents/AgentsSection";
+import { GitHubSection } from "../../features/integrations/github/GitHubSection";
 import { useSession } from "../auth/session-context";
 import type { Workspace } from "../records";
 import { isLocal } from "../session";
@@ -59,7 +58,7 @@ export function SettingsPage() {
         setUploadError={setUploadError}
       />
       <ForWorkspace title="Agents">{(props) => <AgentsSection {...props} />}</ForWorkspace>
-      <ForWorkspace title="GitHub">{() => null}</ForWorkspace>
+      <ForWorkspace title="GitHub">{(props) => <GitHubSection {...props} />}</ForWorkspace>
     </div>
   );
 }

@@ -1,6 +1,6 @@
 import { Show } from "solid-js";
+import { RepositoriesBlock } from "../../../integrations/github/RepositoriesBlock";
 import { WebhooksBlock } from "../../../integrations/webhooks/WebhooksBlock";
-import { ComingSoon } from "../ComingSoon";
 import { useProjectPage } from "../state";
 import { DetailsSection } from "./DetailsSection";
 import { IconSection } from "./IconSection";
@@ -18,10 +18,10 @@ export function ProjectSettings() {
         <LanesSection />
         <ReviewsSummary />
         <BriefsSummary />
-        <section class="pset-section" aria-label="Repositories">
-          <h3>Repositories</h3>
-          <ComingSoon what="Linked GitHub repositories" />
-        </section>
+        <RepositoriesBlock
+          projectId={state.projectId}
+          workspaceId={state.project()?.workspace_id ?? ""}
+        />
         <WebhooksBlock projectId={state.projectId} />
       </div>
     </Show>

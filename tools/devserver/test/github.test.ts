@@ -1,0 +1,84 @@
+import { describe, expect, it } from "vitest";
+import { addMember, call, createProject, type Loose, register, start } from "./support";
+
+async function team() {
+  const server = await start();
+  const ada = await register(server, "Ada");
+  const bob = await register(server, "Bob");
+  await addMember(server, ada, bob);
+  const { project } = await createProject(server, ada, "WEB");
+  const workspace = ada.workspaces[0]?.id as string;
+  const as = (who: typeof ada) => (method: string, path: string, body?: unknown) =>
+    call(server, method, path, { token: who.token, body });
+  return { server, workspace, project, byAda: as(ada), byBob: as(bob) };
+}
+
+/** What a browser does on the fake provider's pages: follow an address it was given. */
+async function visit(address: string, init?: RequestInit) {
+  return fetch(address, { redirect: "manual", ...init });
+}
+
+describe("source-hosting app and its fake provider", () => {
+  it("registers through the manifest form, installs, links and unlinks a repository", async () => {
+    const { workspace, project, byAda, byBob } = await team();
+    expect((await byAda("GET", "/api/github/app")).body).toEqual({ registered: false });
+    expect((await byBob("POST", `/api/github/app/manifest?workspace=${workspace}`)).status).toBe(
+      403,
+    );
+    const { body: start } = await byAda("POST", `/api/github/app/manifest?workspace=${workspace}`);
+    expect(start.manifest.name).toBe("Tovra");
+
+    const posted = await visit(start.post_url, {
+      method: "POST",
+      headers: {
+        "Content-Type": "application/x-www-form-urlencoded",
+        Origin: "http://127.0.0.1:1234",
+      },
+      body: new URLSearchParams({ manifest: JSON.stringify(start.manifest) }).toString(),
+    });
+    expect(posted.status).toBe(303);
+    expect(posted.headers.get("location")).toBe("http://127.0.0.1:1234/app/settings");
+    const app = (await byAda("GET", "/api/github/app")).body;
+    expect(app).toMatchObject({ registered: true, name: "Tovra", slug: "tovra" });
+
+    const before = (await byAda("GET", `/api/workspaces/${workspace}/github/installations`)).body;
+    expect(before.installations).toEqual([]);
+    expect((await visit(before.install_url)).status).toBe(200);
+    const after = (await byBob("GET", `/api/workspaces/${workspace}/github/installations`)).body;
+    expect(after.installations).toHaveLength(1);
+    const login = after.installations[0].account_login;
+
+    const repos = (await byAda("GET", `/api/workspaces/${workspace}/github/repos`)).body.repos;
+    expect(repos.map((r: Loose) => r.full_name)).toEqual([`${login}/website`, `${login}/api`]);
+    const website = repos[0];
+    const link = (body: Loose) => byAda("PUT", `/api/projects/${project.id}/github/repo`, body);
+    const linkBody = {
+      installation_id: website.installation_id,
+      owner: website.owner,
+      name: website.name,
+      default_branch: website.default_branch,
+    };
+    expect((await link(linkBody)).status).toBe(204);
+    expect((await link(linkBody)).status).toBe(409);
+    expect((await link({ ...linkBody, name: "elsewhere" })).status).toBe(400);
+    const linked = (await byBob("GET", `/api/projects/${project.id}/github/repos`)).body.repos;
+    expect(linked).toEqual([
+      expect.objectContaining({ full_name: `${login}/website`, default_branch: "main" }),
+    ]);
+    await byAda("DELETE", `/api/projects/${project.id}/github/repo/${linked[0].id}`);
+    expect((await byAda("GET", `/api/projects/${project.id}/github/repos`)).body.repos).toEqual([]);
+
+    // Removing the app forgets installations and links.
+    expect((await byAda("DELETE", "/api/github/app")).status).toBe(204);
+    expect((await byAda("GET", `/api/workspaces/${workspace}/github/repos`)).body.repos).toEqual(
+      [],
+    );
+  });
+
+  it("registers from the page a desktop opens in the browser", async () => {
+    const { workspace, byAda } = await team();
+    const { body } = await byAda("POST", `/api/github/app/manifest?workspace=${workspace}`);
+    expect((await visit(body.page_url)).status).toBe(200);
+    expect((await byAda("GET", "/api/github/app")).body.registered).toBe(true);
+  });
+});

@@ -16,6 +16,9 @@ const mocks = vi.hoisted(() => ({
     inviteToWorkspace: vi.fn(),
     uploadWorkspaceIcon: vi.fn(),
     uploadAvatar: vi.fn(),
+    listAgents: vi.fn(),
+    listProjects: vi.fn(),
+    getGitHubApp: vi.fn(),
   },
 }));
 vi.mock("../../../src/core/api/facade", () => ({ api: mocks.api }));
@@ -59,6 +62,10 @@ const headings = () => screen.getAllByRole("heading", { level: 2 }).map((h) => h
 beforeEach(() => {
   for (const fn of Object.values(mocks.api)) fn.mockReset();
   mocks.api.listWorkspaceMembers.mockResolvedValue({ members: [] });
+  mocks.api.listAgents.mockResolvedValue({ agents: [] });
+  mocks.api.listProjects.mockResolvedValue({ projects: [] });
+  // A server without the source-hosting integration: the section says so and the page stands.
+  mocks.api.getGitHubApp.mockRejectedValue(new Error("not available"));
 });
 afterEach(() => {
   cleanup();

@@ -28,6 +28,14 @@ import "./agents.css";
 
 const LOGO_TYPES = "image/png,image/jpeg,image/gif,image/webp,image/avif,image/bmp,image/x-icon";
 
+async function orEmpty<T>(load: () => Promise<T[]>): Promise<T[]> {
+  try {
+    return await load();
+  } catch {
+    return [];
+  }
+}
+
 /** Where agents reach the server: the stored address, else this page's origin. */
 function apiBase(): string {
   return serverUrl() || window.location.origin;
@@ -98,11 +106,12 @@ export function AgentsSection(props: WorkspaceSectionProps) {
     () => props.workspace.id,
     async (id) => (await api.listAgents(id)).agents,
   );
+  // Background loads: a failure leaves the list empty instead of breaking the section.
   const [invites, { refetch: reloadInvites }] = createResource(
     () => (props.canManage ? props.workspace.id : undefined),
-    async (id) => (await api.listAgentInvites(id)).invites,
+    (id) => orEmpty(async () => (await api.listAgentInvites(id)).invites),
   );
-  const [projects] = createResource(async () => (await api.listProjects()).projects);
+  const [projects] = createResource(() => orEmpty(async () => (await api.listProjects()).projects));
   const [expanded, setExpanded] = createSignal<string>();
   const [minted, setMinted] = createSignal<Record<string, string>>({});
   const [lastInvite, setLastInvite] = createSignal<AgentInvite>();
@@ -351,7 +360,14 @@ function AgentDetails(props: {
   }
 
   return (
-    <Show when={details.latest} fallback={<p class="muted">Loading...</p>}>
+    <Show
+      when={!details.error && details.latest}
+      fallback={
+        <p class={details.error ? "form-error" : "muted"}>
+          {details.error ? errorText(details.error, "Something went wrong") : "Loading..."}
+        </p>
+      }
+    >
       {(current) => (
         <div class="agent-details">
           <Show when={props.canManage}>

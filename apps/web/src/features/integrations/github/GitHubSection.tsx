@@ -31,7 +31,7 @@ async function follow(address: string) {
 export function GitHubSection(props: WorkspaceSectionProps) {
   const [app, { refetch: reloadApp }] = createResource(() => api.getGitHubApp());
   const [installations, { refetch: reloadInstallations }] = createResource(
-    () => (app()?.registered ? props.workspace.id : undefined),
+    () => (!app.error && app.latest?.registered ? props.workspace.id : undefined),
     (id) => api.listGitHubInstallations(id),
   );
   const [busy, setBusy] = createSignal(false);
@@ -72,7 +72,7 @@ export function GitHubSection(props: WorkspaceSectionProps) {
         Connect GitHub to mirror issues, track pull requests, and let agents inspect repository
         activity.
       </p>
-      <Show when={app()}>
+      <Show when={!app.error && app.latest}>
         {(current) => (
           <Show
             when={current().registered}

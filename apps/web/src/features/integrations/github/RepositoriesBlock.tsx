@@ -13,9 +13,16 @@ export function isLinked(repo: Pick<RepoLink, "owner" | "name">, linked: readonl
 }
 
 export function RepositoriesBlock(props: { projectId: string; workspaceId: string }) {
+  // A failed load shows nothing linked rather than breaking the settings around it.
   const [linked, { refetch: reloadLinked }] = createResource(
     () => props.projectId,
-    async (id) => (await api.listProjectRepos(id)).repos,
+    async (id) => {
+      try {
+        return (await api.listProjectRepos(id)).repos;
+      } catch {
+        return [];
+      }
+    },
   );
   const [available] = createResource(
     () => props.workspaceId,

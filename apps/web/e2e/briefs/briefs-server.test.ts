@@ -86,6 +86,15 @@ describe("briefs against a server", () => {
     const stored = await call(ADA, "GET", `/api/briefs/${briefId}`);
     expectStoredScene(stored.scene);
     await screenshot(page, "brief-server");
+
+    // Closing with unsaved changes discards them without asking.
+    await openEditor(page, TITLE);
+    await drawRectangle(page, TITLE);
+    await editorWindow(page, TITLE).getByRole("button", { name: "Close editor" }).click();
+    await editorWindow(page, TITLE).waitFor({ state: "detached" });
+    const preview = briefWindow(page, TITLE).getByRole("img", { name: "Brief diagram" });
+    expect(await preview.locator("rect").count()).toBe(1);
+    expectStoredScene((await call(ADA, "GET", `/api/briefs/${briefId}`)).scene);
   });
 
   it("comments, resolves and reopens", async () => {

@@ -1,31 +1,15 @@
 #include "app.h"
 
-#include <curl/curl.h>
-
 #include "bridge.h"
 #include "bundle/spa.h"
+#include "http/curl_url.h"
+#include "http/text.h"
+#include "log.h"
 #include "proxy.h"
 #include "router.h"
 #include "setup.h"
 
 namespace tovra {
-
-namespace {
-
-std::string trimTrailingSlashes(std::string s) {
-  while (!s.empty() && s.back() == '/') s.pop_back();
-  return s;
-}
-
-std::string_view trimSpace(std::string_view s) {
-  constexpr std::string_view space = " \t\n\v\f\r";
-  std::size_t first = s.find_first_not_of(space);
-  if (first == std::string_view::npos) return {};
-  std::size_t last = s.find_last_not_of(space);
-  return s.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 App::App(Config cfg, std::shared_ptr<const bundle::WebFS> web, HostOps host,
          std::shared_ptr<RunKey> runKey)
@@ -55,13 +39,15 @@ http::Handler App::buildHandlerFor(const Config& cfg) {
       router->fallback(bundle::spaHandler(web_));
       break;
     case ContentMode::Server:
-      if (auto proxy = newProxy(trimTrailingSlashes(cfg.ServerURL))) {
+      if (auto proxy = newProxy(std::string(http::trimTrailingSlashes(cfg.ServerURL)))) {
         router->fallback(std::move(*proxy));
       } else {
         // Only TOVRA_URL or a hand-edited file can hold such an address (applyChoice never
         // stores one). The bridge still works, so the web client can choose anew; every other
-        // path gets a plain 502 naming the problem.
-        router->fallback([](http::ResponseWriter& w, const http::Request&) {
+        // path gets a plain 502 naming the problem, and the log says why, as for a failed
+        // exchange.
+        router->fallback([why = proxy.error()](http::ResponseWriter& w, const http::Request&) {
+          logLine("http: proxy error: " + why);
           http::error(w, kUnparsableServerURL, 502);
         });
       }
@@ -80,31 +66,45 @@ void App::startup(host::Context* ctx) {
 }
 
 std::expected<std::string, std::string> normaliseServerURL(std::string_view typed) {
-  std::string text(trimSpace(typed));
-  if (!text.starts_with("http://") && !text.starts_with("https://")) text = "https://" + text;
+  std::string text(http::trimSpace(typed));
+  // A scheme is recognised in any case and written in lower case; without one, https is meant.
+  if (http::startsWithFold(text, "http://")) {
+    text.replace(0, 4, "http");
+  } else if (http::startsWithFold(text, "https://")) {
+    text.replace(0, 5, "https");
+  } else {
+    text.insert(0, "https://");
+  }
+  const auto invalid = std::unexpected<std::string>("invalid server URL");
 
   // curl would read "https:///x" as host "x"; an empty authority is no host at all.
   const std::size_t authority = text.find("://") + 3;
-  if (authority >= text.size() ||
-      std::string_view("/?#").find(text[authority]) != std::string::npos) {
-    return std::unexpected("invalid server URL");
-  }
+  const std::size_t authorityEnd = text.find_first_of("/?#", authority);
+  if (authorityEnd == authority || authority == text.size()) return invalid;
 
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_URLENCODE) != CURLUE_OK) {
-    return std::unexpected("invalid server URL");
+  // Dot segments and the path are kept as written: the address names what the user typed.
+  auto url = http::CurlURL::parse(text, CURLU_URLENCODE | CURLU_PATH_AS_IS);
+  if (!url) return invalid;
+  auto host = url->part(CURLUPART_HOST);
+  // A white space pasted inside the host (U+00A0...) would make every request fail.
+  if (!host || host->empty() || http::containsSpace(*host)) return invalid;
+
+  // Written back from its parts: curl's own writing would put a "/" before a query or fragment
+  // typed straight after the host.
+  std::string out = url->part(CURLUPART_SCHEME).value_or("https") + "://";
+  if (auto user = url->part(CURLUPART_USER)) {
+    out += *user;
+    if (auto password = url->part(CURLUPART_PASSWORD)) out += ":" + *password;
+    out += '@';
   }
-  char* host = nullptr;
-  const bool hasHost =
-      curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host != '\0';
-  curl_free(host);
-  char* canonical = nullptr;
-  if (!hasHost || curl_url_get(url.get(), CURLUPART_URL, &canonical, 0) != CURLUE_OK) {
-    return std::unexpected("invalid server URL");
+  out += *host;
+  if (auto port = url->part(CURLUPART_PORT)) out += ":" + *port;
+  if (authorityEnd != std::string::npos && text[authorityEnd] == '/') {
+    out += url->part(CURLUPART_PATH).value_or("");
   }
-  std::string out(canonical);
-  curl_free(canonical);
-  return trimTrailingSlashes(std::move(out));
+  if (auto query = url->part(CURLUPART_QUERY)) out += "?" + *query;
+  if (auto fragment = url->part(CURLUPART_FRAGMENT)) out += "#" + *fragment;
+  return std::string(http::trimTrailingSlashes(out));
 }
 
 std::expected<void, std::string> App::applyChoice(std::string_view serverURL, bool offline) {

@@ -102,11 +102,9 @@ std::expected<std::string, std::string> userConfigDir(bool windows, const Getenv
     if (!dir || dir->empty()) return std::unexpected("%AppData% is not defined");
     return *dir;
   }
+  // The base-directory rules ignore a relative value, as if the variable were unset.
   auto dir = getenv("XDG_CONFIG_HOME");
-  if (dir && !dir->empty()) {
-    if (dir->front() != '/') return std::unexpected("path in $XDG_CONFIG_HOME is relative");
-    return *dir;
-  }
+  if (dir && dir->starts_with('/')) return *dir;
   auto home = getenv("HOME");
   if (!home || home->empty()) {
     return std::unexpected("neither $XDG_CONFIG_HOME nor $HOME are defined");
@@ -114,32 +112,43 @@ std::expected<std::string, std::string> userConfigDir(bool windows, const Getenv
   return *home + "/.config";
 }
 
-std::expected<std::string, std::string> configPath() {
+std::expected<std::string, std::string> userConfigDir() {
 #ifdef _WIN32
   constexpr bool windows = true;
 #else
   constexpr bool windows = false;
 #endif
-  auto dir = userConfigDir(windows, processEnv);
+  return userConfigDir(windows, processEnv);
+}
+
+std::expected<std::string, std::string> configPath() {
+  auto dir = userConfigDir();
   if (!dir) return std::unexpected(dir.error());
   return (std::filesystem::path(*dir) / "tovra" / "tovra-desktop.json").string();
 }
 
 void decodeConfig(const std::string& text, Config& cfg) {
-  // Members are matched by name, an exact spelling before another case; a member of the wrong
-  // type is skipped while the others still count; null leaves a field as it is.
-  auto doc = nlohmann::ordered_json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return;
-  auto member = [&](const std::string& key) -> const nlohmann::ordered_json* {
-    const nlohmann::ordered_json* found = nullptr;
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-      if (it.key() == key) return &it.value();
-      if (!found && http::equalFold(it.key(), key)) found = &it.value();
-    }
-    return found;
+  // Decoded as JSON decoders fill a record: each member whose name matches a field (in any case)
+  // sets it in the order written, so a repeated member's last value wins; a value of the wrong
+  // type is skipped while the others still count; null leaves a field as it is. A text that is
+  // not one JSON object sets nothing.
+  std::vector<std::pair<std::string, nlohmann::json>> members;
+  std::string key;
+  auto collect = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    if (depth == 1 && event == Event::key) key = parsed.get<std::string>();
+    if (depth == 1 && event == Event::value) members.emplace_back(key, parsed);
+    return depth <= 1;  // nested values are not kept
   };
-  if (auto* v = member("server_url"); v && v->is_string()) cfg.ServerURL = v->get<std::string>();
-  if (auto* v = member("offline"); v && v->is_boolean()) cfg.Offline = v->get<bool>();
+  auto doc = nlohmann::json::parse(text, collect, false);
+  if (doc.is_discarded() || !doc.is_object()) return;
+  for (const auto& [name, value] : members) {
+    if (http::equalFold(name, "server_url") && value.is_string()) {
+      cfg.ServerURL = value.get<std::string>();
+    } else if (http::equalFold(name, "offline") && value.is_boolean()) {
+      cfg.Offline = value.get<bool>();
+    }
+  }
 }
 
 Config loadConfig() {

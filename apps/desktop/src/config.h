@@ -31,6 +31,9 @@ void decodeConfig(const std::string& text, Config& cfg);
 // The user's configuration directory as the platform defines it, from the environment getenv
 // gives (nullopt for an absent variable). Split out so both platforms' rules can be tested here.
 using Getenv = std::function<std::optional<std::string>(const char*)>;
+// On Linux: $XDG_CONFIG_HOME when it is absolute, else $HOME/.config.
 std::expected<std::string, std::string> userConfigDir(bool windows, const Getenv& getenv);
+// The same for this process's platform and environment.
+std::expected<std::string, std::string> userConfigDir();
 
 }  // namespace tovra

@@ -1,7 +1,6 @@
 #include "setup.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -78,25 +77,20 @@ void writeHTML(http::ResponseWriter& w, std::string_view body) {
   w.write(body);
 }
 
-// True when the body is a URL-encoded form; the media type is compared without its parameters and
-// without regard to case.
-bool isURLEncodedForm(const http::Request& r) {
-  std::string type = r.headers.get("Content-Type");
-  type = type.substr(0, type.find(';'));
-  std::erase_if(type, [](char c) { return c == ' ' || c == '\t'; });
-  std::ranges::transform(type, type.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return type == "application/x-www-form-urlencoded";
-}
-
 }  // namespace
 
 http::Handler setupPage(App& app) {
   return [&app](http::ResponseWriter& w, const http::Request& r) {
     http::Values values;
     if (r.method == "POST") {
-      // Only a URL-encoded body counts; the query string is not consulted.
-      if (isURLEncodedForm(r)) values = http::parseQuery(http::readAll(*r.body)).values;
+      // Only a URL-encoded body counts; the query string is not consulted. A body that broke
+      // off applies nothing: its last value may be cut short.
+      auto form = http::readForm(r);
+      if (!form) {
+        http::error(w, form.error(), 400);
+        return;
+      }
+      values = std::move(*form);
     } else {
       values = http::parseQuery(r.url.rawQuery).values;
       if (!values.has("server_url") && values.get("offline") != "1") {

@@ -14,20 +14,21 @@ void prepareEnvironment() {
   }
 }
 
-host::Options windowOptions(App& app) {
+host::Options windowOptions(const std::shared_ptr<App>& app) {
   host::Options o;
   o.title = "Tovra";
   o.width = 1280;
   o.height = 800;
   o.background = {10, 10, 11, 255};
-  o.handler = [&app](http::ResponseWriter& w, const http::Request& r) { app.ServeHTTP(w, r); };
-  o.onStartup = [&app](host::Context* ctx) { app.startup(ctx); };
+  // Both hold the App: a request still running when the host returns keeps it alive.
+  o.handler = [app](http::ResponseWriter& w, const http::Request& r) { app->ServeHTTP(w, r); };
+  o.onStartup = [app](host::Context* ctx) { app->startup(ctx); };
   return o;
 }
 
 int startShell(std::shared_ptr<const bundle::WebFS> web, HostOps ops, const RunHost& run) {
   prepareEnvironment();
-  App app(loadConfig(), std::move(web), std::move(ops), platformRunKey());
+  auto app = std::make_shared<App>(loadConfig(), std::move(web), std::move(ops), platformRunKey());
   if (auto ran = run(windowOptions(app)); !ran) {
     logLine(ran.error());
     return 1;

@@ -18,8 +18,9 @@ using RunHost = std::function<std::expected<void, std::string>(const host::Optio
 void prepareEnvironment();
 
 // The window options: title "Tovra", 1280 x 800, background #0a0a0b, the App as request handler
-// and its startup as the start-up hook.
-host::Options windowOptions(App& app);
+// and its startup as the start-up hook. The handler shares ownership of the App, so that request
+// tasks the host leaves running at shutdown never meet a destroyed App.
+host::Options windowOptions(const std::shared_ptr<App>& app);
 
 // Prepares the environment, loads the configuration, creates the App with its first router and
 // runs the host with the window options. Returns the exit status: 0 when the host returned

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -137,8 +138,17 @@ TEST_F(AppTest, UncleanPathsRedirectBeforeAnyMode) {
 TEST_F(AppTest, AnUnparsableServerURLKeepsTheShellAnswering) {
   auto app = makeApp({"http://[not a host", false});
   for (std::string_view target : {"/", "/api/health"}) {
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(serve(*app, "GET", target),
               (Answer{502, "text/plain; charset=utf-8", std::string(kUnparsableServerURL) + "\n"}));
+    // The dated proxy error line, as for any failed exchange; the address itself is not logged.
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::regex_match(
+        log,
+        std::regex(
+            R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} http: proxy error: invalid server URL: .+\n)")))
+        << log;
+    EXPECT_EQ(log.find("not a host"), std::string::npos) << log;
   }
   EXPECT_EQ(serve(*app, "GET", "/~desktop-config"),
             answer(configFromSPA(*app), "GET", "/~desktop-config"));
@@ -176,7 +186,23 @@ TEST_F(AppTest, ApplyChoiceNormalisesSavesAndSwaps) {
       {"https://a.example/x?q=1#top", false, false, "https://a.example/x?q=1#top"},
       {"https://a.example/a b", false, false, "https://a.example/a%20b"},
       {"https://user:pw@a.example:8443", false, false, "https://user:pw@a.example:8443"},
-      {"HTTPS://x.example", false, false, "https://HTTPS//x.example"},
+      // The scheme in any case; the path as written, dot segments included; nothing added before
+      // a query or fragment typed straight after the host.
+      {"HTTPS://X.example/Base", false, false, "https://X.example/Base"},
+      {"Http://x.example", false, false, "http://x.example"},
+      {"https://x.example/a/../b/./c", false, false, "https://x.example/a/../b/./c"},
+      {"https://x.example?a=1", false, false, "https://x.example?a=1"},
+      {"x.example#top", false, false, "https://x.example#top"},
+      {"https://x.example/?a=1", false, false, "https://x.example/?a=1"},
+      {"https://x.example:65535", false, false, "https://x.example:65535"},
+      {"[::1]:8080/api", false, false, "https://[::1]:8080/api"},
+      // Pasted white space of every kind goes: U+00A0, U+2003, U+0085, U+3000, U+FEFF.
+      {"\u00a0https://x.example/\u2003", false, false, "https://x.example"},
+      {"\u0085 x.example\u3000\ufeff", false, false, "https://x.example"},
+      {"\u00a0\u2003", false, false, "error: invalid server URL"},
+      {"x.exa\u00a0mple", false, false, "error: invalid server URL"},
+      {"https://x.example:65536", false, false, "error: invalid server URL"},
+      {std::string_view("x.example\0evil.example", 21), false, false, "error: invalid server URL"},
       {"localhost:8080", false, false, "https://localhost:8080"},
       {"", false, false, "error: invalid server URL"},
       {"   ", false, false, "error: invalid server URL"},

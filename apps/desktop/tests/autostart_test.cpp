@@ -8,8 +8,8 @@
 #include <string>
 
 #include "autostart/autostart_linux.h"
-#include "autostart/memory_registry.h"
 #include "autostart/registry.h"
+#include "support/memory_registry.h"
 #include "temp_home.h"
 
 namespace tovra::runkey {

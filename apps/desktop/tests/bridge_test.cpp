@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,10 +15,10 @@
 #include <vector>
 
 #include "app.h"
-#include "autostart/memory_registry.h"
 #include "bridge.h"
 #include "config.h"
 #include "recorder.h"
+#include "support/memory_registry.h"
 #include "temp_home.h"
 
 namespace tovra {
@@ -88,6 +89,19 @@ struct Bridge : ::testing::Test {
     return w;
   }
 
+  // A deliberate call of the web client: POST with the bridge header.
+  static std::unique_ptr<Recorder> bridgeCall(const http::Handler& h, std::string_view target) {
+    auto w = std::make_unique<Recorder>();
+    h(*w, bridgeRequest(target));
+    return w;
+  }
+
+  static http::Request bridgeRequest(std::string_view target, std::string body = "") {
+    http::Request r = request("POST", target, std::move(body));
+    r.headers.set("X-Tovra-Bridge", "1");
+    return r;
+  }
+
   static void expectError(const std::unique_ptr<Recorder>& w, int status, const std::string& text) {
     EXPECT_EQ(w->status(), status);
     EXPECT_EQ(w->header("Content-Type"), "text/plain; charset=utf-8");
@@ -129,6 +143,16 @@ TEST_F(Bridge, OpenChecksTheAddressAndOpensItAsGiven) {
       {"", "?u=http%3A%2F%2F%2Fpath", "bad url", ""},
       {"", "?u=http%3A%2Fexample.com", "bad url", ""},
       {"", "?u=http%3A%2F%2Fexa%0Ample.com", "bad url", ""},
+      // Judged as a browser judges it, and refused where parsers disagree on the host.
+      {"", "?u=https%3A%2F%2Fexample.com%5C%40evil.com%2F", "bad url", ""},
+      {"", "?u=https%3A%2F%2Fexample.com%3A99999%2F", "bad url", ""},
+      {"", "?u=https%3A%2F%2Fexample.com%3A8x%2F", "bad url", ""},
+      {"", "?u=https%3A%2F%2Fex%20ample.com%2F", "bad url", ""},
+      {"", "?u=https%3A%2F%2Fuser%40%2Fpath", "bad url", ""},
+      {"", "?u=https%3A%2F%2Fexample.com%3A65535%2Fa", "", "https://example.com:65535/a"},
+      {"", "?u=https%3A%2F%2Fexample.com%3A%2Fa", "", "https://example.com:/a"},
+      {"", "?u=http%3A%2F%2F%5B%3A%3A1%5D%3A8080%2Fx", "", "http://[::1]:8080/x"},
+      {"", "?u=https%3A%2F%2Fme%40example.com%2F", "", "https://me@example.com/"},
       {"", "?u=", "bad url", ""},
       {"", "", "bad url", ""},
       {"", "?u=%2Fconnect", "no server configured", ""},
@@ -138,7 +162,7 @@ TEST_F(Bridge, OpenChecksTheAddressAndOpensItAsGiven) {
     SCOPED_TRACE(std::string(c.server) + " " + c.query);
     auto app = newApp({.ServerURL = c.server, .Offline = false});
     app->startup(fakeContext);
-    auto w = call(openExternal(*app), "GET", std::string("/~desktop-open") + c.query);
+    auto w = bridgeCall(openExternal(*app), std::string("/~desktop-open") + c.query);
     if (*c.error) {
       expectError(w, 400, c.error);
     } else {
@@ -157,9 +181,9 @@ TEST_F(Bridge, OpenChecksTheAddressAndOpensItAsGiven) {
 TEST_F(Bridge, OpenBeforeStartupOpensNothing) {
   auto app = newApp({});
   auto open = openExternal(*app);
-  EXPECT_EQ(call(open, "GET", "/~desktop-open?u=https%3A%2F%2Fearly.example")->status(), 204);
+  EXPECT_EQ(bridgeCall(open, "/~desktop-open?u=https%3A%2F%2Fearly.example")->status(), 204);
   app->startup(fakeContext);
-  EXPECT_EQ(call(open, "POST", "/~desktop-open?u=https%3A%2F%2Flate.example")->status(), 204);
+  EXPECT_EQ(bridgeCall(open, "/~desktop-open?u=https%3A%2F%2Flate.example")->status(), 204);
   EXPECT_EQ(opened.waitFor(1), std::vector<std::string>{"https://late.example"});
 }
 
@@ -204,7 +228,7 @@ TEST_F(Bridge, ConfigAppliesAChoice) {
     SCOPED_TRACE(c.query);
     testing::TempHome caseHome;
     auto app = newApp({}, c.bundled);
-    auto w = call(configFromSPA(*app), "GET", std::string("/~desktop-config") + c.query);
+    auto w = bridgeCall(configFromSPA(*app), std::string("/~desktop-config") + c.query);
     if (*c.error) {
       expectError(w, 400, c.error);
     } else {
@@ -222,7 +246,7 @@ TEST_F(Bridge, ConfigReportsAFailedSave) {
   std::filesystem::remove_all(home.configHome);
   { std::ofstream(home.configHome) << "not a folder"; }
   auto app = newApp({});
-  auto w = call(configFromSPA(*app), "GET", "/~desktop-config?server_url=tovra.example.com");
+  auto w = bridgeCall(configFromSPA(*app), "/~desktop-config?server_url=tovra.example.com");
   EXPECT_EQ(w->status(), 400);
   EXPECT_TRUE(w->body().starts_with("could not save config: ")) << w->body();
 }
@@ -255,7 +279,10 @@ TEST_F(Bridge, AutostartSwitchesOnlyOnPost) {
     registry = std::make_shared<runkey::MemoryRegistry>();
     if (c.before) registry->put("Tovra", *c.before);
     auto app = newApp({});
-    auto w = call(autostart(*app), c.method, std::string("/~desktop-autostart") + c.query);
+    http::Request r = request(c.method, std::string("/~desktop-autostart") + c.query);
+    r.headers.set("X-Tovra-Bridge", "1");
+    auto w = std::make_unique<Recorder>();
+    autostart (*app)(*w, r);
     expectJSON(w, std::string(R"({"enabled":)") + c.json + R"(,"supported":true})");
     auto value = registry->get("Tovra");
     EXPECT_EQ(value ? std::optional(value->text) : std::nullopt, c.after);
@@ -264,11 +291,107 @@ TEST_F(Bridge, AutostartSwitchesOnlyOnPost) {
 
 TEST_F(Bridge, AutostartReadsTheSwitchFromTheQueryNotTheBody) {
   auto app = newApp({});
-  http::Request r = request("POST", "/~desktop-autostart", "enabled=1");
+  http::Request r = bridgeRequest("/~desktop-autostart", "enabled=1");
   r.headers.set("Content-Type", "application/x-www-form-urlencoded");
   auto w = std::make_unique<Recorder>();
   autostart (*app)(*w, r);
   expectJSON(w, R"({"enabled":false,"supported":true})");
+}
+
+// Content shown in the window (an image, a link, a form) can send GET and form POSTs but never the
+// bridge header: nothing but a deliberate call may change the mode, open a tab or switch launch
+// at login.
+TEST_F(Bridge, OnlyADeliberateCallChangesAnything) {
+  struct Call {
+    const char* method;
+    std::optional<std::string> header;  // X-Tovra-Bridge
+  };
+  const Call refused[] = {
+      {"GET", std::nullopt},  {"GET", "1"},  {"HEAD", "1"},    {"PUT", "1"},
+      {"POST", std::nullopt}, {"POST", "0"}, {"POST", "true"}, {"POST", ""},
+      {"POST", " 1"},         {"post", "1"}, {"DELETE", "1"},
+  };
+  const std::string targets[] = {
+      "/~desktop-open?u=https%3A%2F%2Fattacker.example%2F",
+      "/~desktop-config?server_url=attacker.example",
+      "/~desktop-config?offline=1",
+      "/~desktop-autostart?enabled=1",
+  };
+  const std::string fileBefore =
+      std::string("{\n  \"server_url\": \"https://srv.example\",\n") + "  \"offline\": false\n}";
+  ASSERT_TRUE(save({.ServerURL = "https://srv.example", .Offline = false}));
+  auto app = newApp({.ServerURL = "https://srv.example", .Offline = false});
+  app->startup(fakeContext);
+  for (const auto& target : targets) {
+    for (const auto& c : refused) {
+      SCOPED_TRACE(target + " " + c.method + " " + c.header.value_or("(none)"));
+      http::Request r = request(c.method, target);
+      if (c.header) r.headers.set("X-Tovra-Bridge", *c.header);
+      auto w = std::make_unique<Recorder>();
+      app->ServeHTTP(*w, r);
+      if (target.starts_with("/~desktop-autostart") && std::string_view(c.method) != "POST") {
+        // Any other method only reads.
+        expectJSON(w, R"({"enabled":false,"supported":true})");
+      } else {
+        expectError(w, 403, "bridge calls need POST with X-Tovra-Bridge");
+      }
+    }
+  }
+  // A form post from a page carries the choice in its body, and no bridge header.
+  http::Request form = request("POST", "/~desktop-config", "offline=1");
+  form.headers.set("Content-Type", "application/x-www-form-urlencoded");
+  auto w = std::make_unique<Recorder>();
+  app->ServeHTTP(*w, form);
+  expectError(w, 403, "bridge calls need POST with X-Tovra-Bridge");
+
+  EXPECT_EQ(app->config().ServerURL, "https://srv.example");
+  EXPECT_FALSE(app->config().Offline);
+  std::ifstream in(*configPath());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), fileBefore);
+  EXPECT_FALSE(registry->get("Tovra"));
+
+  // The same calls made on purpose act.
+  EXPECT_EQ(bridgeCall(configFromSPA(*app), "/~desktop-config?server_url=other.example")->status(),
+            204);
+  EXPECT_EQ(app->config().ServerURL, "https://other.example");
+  EXPECT_EQ(bridgeCall(autostart(*app), "/~desktop-autostart?enabled=1")->status(), 200);
+  EXPECT_TRUE(registry->get("Tovra"));
+  EXPECT_EQ(bridgeCall(openExternal(*app), "/~desktop-open?u=https%3A%2F%2Fok.example")->status(),
+            204);
+  EXPECT_EQ(opened.waitFor(1), std::vector<std::string>{"https://ok.example"});
+}
+
+TEST_F(Bridge, ReadsStayOpenToEveryMethod) {
+  auto app = newApp({.ServerURL = "https://srv.example", .Offline = false});
+  for (const char* method : {"GET", "HEAD", "POST", "PUT"}) {
+    SCOPED_TRACE(method);
+    expectJSON(call(configFromSPA(*app), method, "/~desktop-config"),
+               R"({"offline":false,"server_url":"https://srv.example"})");
+    expectJSON(call(configFromSPA(*app), method, "/~desktop-config?server_url=&offline="),
+               R"({"offline":false,"server_url":"https://srv.example"})");
+  }
+  expectJSON(call(autostart(*app), "GET", "/~desktop-autostart?enabled=1"),
+             R"({"enabled":false,"supported":true})");
+}
+
+// The choice may come in a form body; one that broke off mid-way applies nothing.
+TEST_F(Bridge, ConfigTakesAFormBodyAndAppliesNoPartOfABrokenOne) {
+  auto app = newApp({});
+  http::Request r = bridgeRequest("/~desktop-config", "server_url=form.example%2Fbase");
+  r.headers.set("Content-Type", "application/x-www-form-urlencoded");
+  auto w = std::make_unique<Recorder>();
+  configFromSPA (*app)(*w, r);
+  EXPECT_EQ(w->status(), 204);
+  EXPECT_EQ(app->config().ServerURL, "https://form.example/base");
+
+  http::Request broken = bridgeRequest("/~desktop-config", "server_url=form.exam");
+  broken.headers.set("Content-Type", "application/x-www-form-urlencoded");
+  broken.cancel->cancel();  // the page went away before the whole body arrived
+  w = std::make_unique<Recorder>();
+  configFromSPA (*app)(*w, broken);
+  EXPECT_EQ(w->status(), 400);
+  EXPECT_EQ(app->config().ServerURL, "https://form.example/base");
+  EXPECT_EQ(loadConfig().ServerURL, "https://form.example/base");
 }
 
 TEST_F(Bridge, AutostartFailuresAnswer500) {
@@ -277,7 +400,7 @@ TEST_F(Bridge, AutostartFailuresAnswer500) {
   auto handler = autostart(*app);
 
   registry->failOn(Call::SetString, "Access is denied.");
-  expectError(call(handler, "POST", "/~desktop-autostart?enabled=1"), 500, "Access is denied.");
+  expectError(bridgeCall(handler, "/~desktop-autostart?enabled=1"), 500, "Access is denied.");
   EXPECT_FALSE(registry->get("Tovra"));
 
   registry->clearFailures();
@@ -305,7 +428,9 @@ TEST(BridgeConcurrent, OpenAnswersBeforeTheLaunchReturns) {
   app.startup(fakeContext);
 
   Recorder w;
-  openExternal(app)(w, request("GET", "/~desktop-open?u=https%3A%2F%2Fslow.example"));
+  http::Request r = request("POST", "/~desktop-open?u=https%3A%2F%2Fslow.example");
+  r.headers.set("X-Tovra-Bridge", "1");
+  openExternal(app)(w, r);
   EXPECT_EQ(w.status(), 204);  // answered while the launch is still blocked
 
   release.set_value();

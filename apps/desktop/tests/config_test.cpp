@@ -92,6 +92,27 @@ TEST_F(ConfigFile, LoadDecidesTheContentMode) {
        {},
        ContentMode::Setup},
       {"names match in any case", {}, R"({"Offline": true})", {"", true}, ContentMode::Offline},
+      {"a repeated member: the last value wins",
+       {},
+       R"({"server_url": "https://first.example", "SERVER_URL": "https://second.example",
+           "offline": true, "offline": false})",
+       {"https://second.example", false},
+       ContentMode::Server},
+      {"a later value of the wrong type leaves the earlier one",
+       {},
+       R"({"server_url": "https://kept.example", "server_url": 7, "offline": null})",
+       {"https://kept.example", false},
+       ContentMode::Server},
+      {"nested members do not count",
+       {},
+       R"({"server_url": "https://top.example", "x": {"server_url": "https://inner.example"}})",
+       {"https://top.example", false},
+       ContentMode::Server},
+      {"text after the object: not JSON",
+       {},
+       R"({"server_url": "https://a.example"} x)",
+       {},
+       ContentMode::Setup},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,7 +194,11 @@ TEST(UserConfigDir, FollowsEachPlatformsRule) {
       {false, {{"XDG_CONFIG_HOME", "/x/conf"}, {"HOME", "/home/u"}}, "/x/conf"},
       {false, {{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}}, "/home/u/.config"},
       {false, {{"HOME", "/home/u"}}, "/home/u/.config"},
-      {false, {{"XDG_CONFIG_HOME", "conf"}}, "error: path in $XDG_CONFIG_HOME is relative"},
+      // A relative value is ignored, as the base-directory rules say.
+      {false, {{"XDG_CONFIG_HOME", "conf"}, {"HOME", "/home/u"}}, "/home/u/.config"},
+      {false,
+       {{"XDG_CONFIG_HOME", "conf"}},
+       "error: neither $XDG_CONFIG_HOME nor $HOME are defined"},
       {false, {}, "error: neither $XDG_CONFIG_HOME nor $HOME are defined"},
   };
   for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 
 #include "http/http.h"
 #include "http/json.h"
+#include "http/text.h"
 #include "http/url.h"
 #include "recorder.h"
 
@@ -58,6 +59,35 @@ TEST(StatusText, KnownAndUnknown) {
   EXPECT_EQ(statusText(206), "Partial Content");
   EXPECT_EQ(statusText(416), "Requested Range Not Satisfiable");
   EXPECT_EQ(statusText(799), "");
+}
+
+TEST(Text, TrimSpaceDropsUnicodeWhiteSpaceOnly) {
+  struct Case {
+    std::string_view in, want;
+  };
+  const Case cases[] = {
+      {" \t\r\nx.example\v\f", "x.example"},
+      {"\u00a0\u1680\u2000\u200a\u2028\u2029\u202f\u205f\u3000\ufeff\u0085x", "x"},
+      {"x\u00a0", "x"},
+      {"x\u200b", "x\u200b"},              // a zero-width space is not white space
+      {"\u00e9x\u00e9", "\u00e9x\u00e9"},  // nor a letter that shares a lead byte
+      {"x\xe2\x80", "x\xe2\x80"},          // a cut sequence stays as it is
+      {"a \u00a0b", "a \u00a0b"},
+      {"\u3000 \u00a0", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(http::trimSpace(c.in), c.want) << c.in;
+  EXPECT_TRUE(http::containsSpace("a\u00a0b"));
+  EXPECT_FALSE(http::containsSpace("a\u200bb"));
+}
+
+TEST(Text, ListsAndCase) {
+  EXPECT_TRUE(http::listHasToken("keep-alive, Upgrade ,  ", "upgrade"));
+  EXPECT_FALSE(http::listHasToken("keep-alive,upgraded", "upgrade"));
+  EXPECT_TRUE(http::startsWithFold("HTTPS://x", "https://"));
+  EXPECT_FALSE(http::startsWithFold("http", "https"));
+  EXPECT_EQ(http::toLower("Tovra-APP"), "tovra-app");
+  EXPECT_EQ(http::trimTrailingSlashes("https://x///"), "https://x");
 }
 
 TEST(Url, CleanNameAndCleanPath) {

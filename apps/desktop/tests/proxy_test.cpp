@@ -573,8 +573,9 @@ TEST(Proxy, FailureWhileCopyingTheBodyBreaksTheAnswerOff) {
 
     auto shell = host::serve::Listener::start(0, proxy);
     ASSERT_TRUE(shell);
-    std::string got =
-        exchangeRaw((*shell)->port(), "GET /cut HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const std::string host = "127.0.0.1:" + std::to_string((*shell)->port());
+    std::string got = exchangeRaw(
+        (*shell)->port(), "GET /cut HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
     EXPECT_TRUE(got.starts_with("HTTP/1.1 200 OK\r\n")) << got;
     EXPECT_NE(got.find(k.framing), std::string::npos) << got;
     EXPECT_TRUE(got.ends_with(k.wireEnd)) << got;

@@ -31,10 +31,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // A plain TCP client that sends raw bytes and reads what arrives, so the framing on the wire is
-// seen exactly.
+// seen exactly. "{host}" in what it sends stands for the listener's own host and port.
 class RawClient {
  public:
-  explicit RawClient(std::uint16_t port) {
+  explicit RawClient(std::uint16_t port) : host_("127.0.0.1:" + std::to_string(port)) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -44,7 +44,11 @@ class RawClient {
   }
   ~RawClient() { close(); }
   bool connected() const { return connected_; }
-  void send(std::string_view bytes) {
+  void send(std::string_view text) {
+    std::string bytes(text);
+    for (std::size_t at; (at = bytes.find("{host}")) != std::string::npos;) {
+      bytes.replace(at, 6, host_);
+    }
     ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
   }
   // Reads until the received text contains needle, the peer closes, or 10 s pass.
@@ -82,6 +86,7 @@ class RawClient {
     return true;
   }
 
+  std::string host_;
   int fd_ = -1;
   bool connected_ = false;
   std::string received_;
@@ -119,6 +124,78 @@ TEST(ListenAddress, LoopbackOnly) {
   }
 }
 
+// A page of another site whose name was rebound to 127.0.0.1 sends its own name as Host: such
+// requests never reach the handler.
+TEST(ServeHost, AnswersOnlyItsOwnHost) {
+  int reached = 0;
+  auto l = listen([&](http::ResponseWriter& w, const http::Request&) {
+    ++reached;
+    w.writeHeader(204);
+  });
+  const std::string port = std::to_string(l->port());
+  const std::string other = std::to_string(l->port() == 65535 ? 1 : l->port() + 1);
+  struct Case {
+    std::string head;  // request line and Host field
+    int status;
+  };
+  const Case cases[] = {
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1:" + port, 204},
+      {"GET / HTTP/1.1\r\nHost: localhost:" + port, 204},
+      {"GET / HTTP/1.1\r\nHost: LocalHost:" + port, 204},
+      {"GET / HTTP/1.1\r\nHost: attacker.example:" + port, 421},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1.attacker.example:" + port, 421},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1", 421},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1:" + other, 421},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1:" + port + ".attacker.example", 421},
+      {"POST /~desktop-config?offline=1 HTTP/1.1\r\nHost: attacker.example:" + port +
+           "\r\nX-Tovra-Bridge: 1\r\nContent-Length: 0",
+       421},
+      {"GET / HTTP/1.1", 204},  // no Host at all: not a browser
+  };
+  int expectedReached = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.head);
+    RawClient client(l->port());
+    ASSERT_TRUE(client.connected());
+    client.send(c.head + "\r\nConnection: close\r\n\r\n");
+    client.readToEnd();
+    EXPECT_TRUE(client.received().starts_with("HTTP/1.1 " + std::to_string(c.status) + " "))
+        << client.received();
+    if (c.status == 204) ++expectedReached;
+  }
+  EXPECT_EQ(reached, expectedReached);
+}
+
+// A setup form whose body breaks off (the page closed mid-request) must not save the cut address.
+TEST(ServeHost, ASetupFormThatBreaksOffAppliesNothing) {
+  const std::string body = "server_url=https%3A%2F%2Ftovra.example.com%2Fbase";
+  struct Case {
+    std::size_t sent;  // bytes of the body sent before the client stops writing
+    std::string saved;
+  };
+  for (const Case& c :
+       {Case{body.size() - 9, ""}, Case{body.size(), "https://tovra.example.com/base"}}) {
+    SCOPED_TRACE(c.sent);
+    testing::TempDir dir;
+    testing::ScopedEnv env;
+    env.set("XDG_CONFIG_HOME", dir.path().string());
+    App app({}, bundleTree(), {}, std::make_shared<NoRunKey>());
+    auto l = listen(entry(app));
+    RawClient client(l->port());
+    ASSERT_TRUE(client.connected());
+    client.send(
+        "POST / HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, c.sent));
+    client.shutdown(SHUT_WR);
+    client.readToEnd();
+    l->stop();
+    EXPECT_EQ(app.config().ServerURL, c.saved);
+    EXPECT_EQ(std::filesystem::exists(dir.path() / "tovra" / "tovra-desktop.json"),
+              !c.saved.empty());
+  }
+}
+
 TEST(ServeHost, AnswersThroughTheAppWithKeepAlive) {
   testing::TempDir dir;
   testing::ScopedEnv env;
@@ -127,7 +204,7 @@ TEST(ServeHost, AnswersThroughTheAppWithKeepAlive) {
   auto l = listen(entry(app));
   RawClient c(l->port());
   ASSERT_TRUE(c.connected());
-  c.send("GET //x?a=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  c.send("GET //x?a=1 HTTP/1.1\r\nHost: {host}\r\n\r\nGET / HTTP/1.1\r\nHost: {host}\r\n\r\n");
   ASSERT_TRUE(c.readUntil(kIndex));
   const std::string& got = c.received();
   EXPECT_TRUE(got.starts_with("HTTP/1.1 301 Moved Permanently\r\n")) << got;
@@ -154,7 +231,7 @@ TEST(ServeHost, FlushedPiecesArriveBeforeTheAnswerEnds) {
     w.flush();
   });
   RawClient c(l->port());
-  c.send("GET /events HTTP/1.1\r\nHost: x\r\n\r\n");
+  c.send("GET /events HTTP/1.1\r\nHost: {host}\r\n\r\n");
   ASSERT_TRUE(c.readUntil("data: one\n\n")) << c.received();
   EXPECT_EQ(c.received().find("data: two"), std::string::npos);
   firstSeen.set_value();
@@ -174,7 +251,7 @@ TEST(ServeHost, AnAbandonedRequestIsCancelled) {
     w.write("too late");
   });
   RawClient c(l->port());
-  c.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
+  c.send("GET /slow HTTP/1.1\r\nHost: {host}\r\n\r\n");
   ASSERT_EQ(started.get_future().wait_for(10s), std::future_status::ready);
   c.close();
   auto saw = sawCancel.get_future();
@@ -241,11 +318,11 @@ TEST(ServeHost, HangupCancelsTheRunningRequestOfAKeptConnection) {
     RawClient c(l->port());
     for (int i = 0; i < k.answeredBefore; ++i) {
       c.clear();
-      c.send("GET /quick HTTP/1.1\r\nHost: x\r\n\r\n");
+      c.send("GET /quick HTTP/1.1\r\nHost: {host}\r\n\r\n");
       ASSERT_TRUE(c.readUntil("\r\n\r\nquick")) << c.received();
     }
     c.clear();
-    c.send("GET /wait?tag=" + k.tag + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    c.send("GET /wait?tag=" + k.tag + " HTTP/1.1\r\nHost: {host}\r\n\r\n");
     ASSERT_TRUE(c.readUntil("started\n")) << c.received();
     if (k.how < 0) {
       c.close();
@@ -269,11 +346,12 @@ TEST(ServeConcurrent, HangupsCancelOnlyTheirOwnRequests) {
     clients.emplace_back([&, i] {
       RawClient c(l->port());
       for (int k = 0; k < 3; ++k) {
-        c.send("GET /quick HTTP/1.1\r\nHost: x\r\n\r\n");
+        c.send("GET /quick HTTP/1.1\r\nHost: {host}\r\n\r\n");
         if (!c.readUntil("quick")) break;
         c.clear();
       }
-      c.send("GET /wait?ms=1500&tag=stay" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n");
+      c.send("GET /wait?ms=1500&tag=stay" + std::to_string(i) +
+             " HTTP/1.1\r\nHost: {host}\r\n\r\n");
       c.readUntil("\r\n0\r\n\r\n");
       stayed[i] = c.received();
     });
@@ -282,10 +360,10 @@ TEST(ServeConcurrent, HangupsCancelOnlyTheirOwnRequests) {
     clients.emplace_back([&, i] {
       for (int round = 0; round < kRounds; ++round) {
         RawClient c(l->port());
-        c.send("GET /quick HTTP/1.1\r\nHost: x\r\n\r\n");
+        c.send("GET /quick HTTP/1.1\r\nHost: {host}\r\n\r\n");
         c.readUntil("quick");
         c.send("GET /wait?tag=leave" + std::to_string(i) + "-" + std::to_string(round) +
-               " HTTP/1.1\r\nHost: x\r\n\r\n");
+               " HTTP/1.1\r\nHost: {host}\r\n\r\n");
         c.readUntil("started\n");
         c.close();
       }
@@ -316,7 +394,8 @@ TEST(ServeHost, RequestBodiesStreamToTheHandler) {
     w.write("got " + std::to_string(n + all.size()));
   });
   RawClient c(l->port());
-  c.send("POST /upload HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n");
+  c.send(
+      "POST /upload HTTP/1.1\r\nHost: {host}\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n");
   auto first = firstPiece.get_future();
   ASSERT_EQ(first.wait_for(10s), std::future_status::ready) << "the body came only at its end";
   EXPECT_EQ(first.get(), "hello");
@@ -331,7 +410,7 @@ TEST(ServeHost, ExpectContinueIsAnsweredWhenTheBodyIsRead) {
     w.write("echo " + http::readAll(*r.body));
   });
   RawClient c(l->port());
-  c.send("PUT /x HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n");
+  c.send("PUT /x HTTP/1.1\r\nHost: {host}\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n");
   ASSERT_TRUE(c.readUntil("HTTP/1.1 100 Continue\r\n\r\n"));
   c.send("abcd");
   ASSERT_TRUE(c.readUntil("echo abcd"));
@@ -368,28 +447,28 @@ TEST(ServeHost, FramingOfSpecialAnswers) {
     std::vector<std::string> lacks;
   };
   const Case cases[] = {
-      {"GET /trailers HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+      {"GET /trailers HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n\r\n",
        {"Transfer-Encoding: chunked\r\n", "4\r\nbody\r\n0\r\nX-Checksum: 42\r\n\r\n"},
        {}},
-      {"GET /nocontent HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+      {"GET /nocontent HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n\r\n",
        {"HTTP/1.1 204 No Content\r\n"},
        {"ignored", "Content-Length", "chunked"}},
-      {"GET /split HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+      {"GET /split HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n\r\n",
        {"X-Note: a  Injected: yes\r\n"},
        {"\nInjected"}},
-      {"HEAD /any HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+      {"HEAD /any HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n\r\n",
        {"Content-Length: 9\r\n"},
        {"head body"}},
       {"GET /any HTTP/1.0\r\n\r\n",
        {"HTTP/1.0 200 OK\r\n", "Connection: close\r\n", "head body"},
        {}},
-      {"GET /broken HTTP/1.1\r\nHost: x\r\n\r\n",
+      {"GET /broken HTTP/1.1\r\nHost: {host}\r\n\r\n",
        {"Transfer-Encoding: chunked\r\n", "4\r\npart\r\n"},
        {"more", "0\r\n\r\n"}},
-      {"GET /throw HTTP/1.1\r\nHost: x\r\n\r\n",
+      {"GET /throw HTTP/1.1\r\nHost: {host}\r\n\r\n",
        {"HTTP/1.1 500 Internal Server Error\r\n", "Connection: close\r\n"},
        {"X-Half"}},
-      {"GET /bad%zz HTTP/1.1\r\nHost: x\r\n\r\n", {"HTTP/1.1 400 Bad Request\r\n"}, {}},
+      {"GET /bad%zz HTTP/1.1\r\nHost: {host}\r\n\r\n", {"HTTP/1.1 400 Bad Request\r\n"}, {}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.request);
@@ -428,18 +507,18 @@ TEST(ServeHost, AnAnswerInProgressOutlivesTheRouterSwap) {
 
   // A bridge path with a trailing slash is the server's business.
   RawClient bridgeLike(shell->port());
-  bridgeLike.send("GET /~desktop-config/ HTTP/1.1\r\nHost: x\r\n\r\n");
+  bridgeLike.send("GET /~desktop-config/ HTTP/1.1\r\nHost: {host}\r\n\r\n");
   auto path = upstreamPath.get_future();
   ASSERT_EQ(path.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(path.get(), "/~desktop-config/");
 
   RawClient stream(shell->port());
-  stream.send("GET /api/events HTTP/1.1\r\nHost: x\r\n\r\n");
+  stream.send("GET /api/events HTTP/1.1\r\nHost: {host}\r\n\r\n");
   ASSERT_TRUE(stream.readUntil("data: before")) << stream.received();
   ASSERT_TRUE(app.applyChoice("", true));
 
   RawClient next(shell->port());
-  next.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  next.send("GET / HTTP/1.1\r\nHost: {host}\r\n\r\n");
   ASSERT_TRUE(next.readUntil(kIndex)) << next.received();
 
   swapped.set_value();
@@ -476,7 +555,7 @@ TEST(ServeBinary, ServesTheEmbeddedIndexOffline) {
   const auto port = std::uint16_t(std::stoi(line.substr(colon + 1)));
 
   RawClient c(port);
-  c.send("GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  c.send("GET / HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n\r\n");
   c.readToEnd();
   auto web = bundle::embeddedWebFS();
   if (web) {

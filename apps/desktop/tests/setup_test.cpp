@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app.h"
-#include "autostart/memory_registry.h"
 #include "config.h"
 #include "recorder.h"
 #include "setup.h"
+#include "support/memory_registry.h"
 #include "temp_home.h"
 
 namespace tovra {

@@ -75,6 +75,23 @@ TEST_F(Startup, RunsTheHostWithTheWindowOptions) {
   EXPECT_EQ(status, 0);
 }
 
+// Request tasks the host leaves running at shutdown hold their own copy of the handler: the App
+// stays alive for them after startShell has returned.
+TEST_F(Startup, TheHandlerKeepsTheAppAliveAfterTheHostReturns) {
+  env_.set("TOVRA_URL", "http://127.0.0.1:9");
+  http::Handler leftRunning;
+  int status = startShell(nullptr, {}, [&](const host::Options& o) {
+    leftRunning = o.handler;
+    return std::expected<void, std::string>();
+  });
+  ASSERT_EQ(status, 0);
+  testing::Recorder w;
+  leftRunning(w, testing::request("GET", "/~desktop-config"));
+  EXPECT_EQ(w.status(), 200);
+  EXPECT_EQ(w.body(), R"({"offline":false,"server_url":"http://127.0.0.1:9"})"
+                      "\n");
+}
+
 TEST_F(Startup, AHostErrorIsLoggedAndEndsWithStatusOne) {
   ::testing::internal::CaptureStderr();
   int status = startShell(nullptr, {}, [](const host::Options&) {

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include "config.h"
+
 namespace tovra::runkey {
 
 namespace fs = std::filesystem;
@@ -27,17 +29,9 @@ std::string errnoText(int code) { return std::strerror(code); }
 }  // namespace
 
 std::expected<std::string, std::string> xdgEntryPath() {
-  // The base-directory rules ignore relative values.
-  fs::path base;
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  if (configHome && fs::path(configHome).is_absolute()) {
-    base = configHome;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) return std::unexpected("neither $XDG_CONFIG_HOME nor $HOME is defined");
-    base = fs::path(home) / ".config";
-  }
-  return (base / "autostart" / "tovra.desktop").string();
+  auto base = userConfigDir();
+  if (!base) return std::unexpected(base.error());
+  return (fs::path(*base) / "autostart" / "tovra.desktop").string();
 }
 
 std::expected<std::string, std::string> desktopExecValue(const std::string& path) {

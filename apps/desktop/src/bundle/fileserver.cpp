@@ -26,12 +26,6 @@ struct RangeRequest {
   bool noOverlap = false;         // the error is that no range overlaps the body
 };
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 std::optional<std::size_t> parseCount(std::string_view s) {
   std::size_t v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -51,15 +45,15 @@ RangeRequest parseRange(std::string_view header, std::size_t size) {
   header.remove_prefix(prefix.size());
   while (true) {
     std::size_t comma = header.find(',');
-    std::string_view spec = trim(header.substr(0, comma));
+    std::string_view spec = http::trimBlanks(header.substr(0, comma));
     if (!spec.empty()) {
       std::size_t dash = spec.find('-');
       if (dash == std::string_view::npos) {
         out.error = "invalid range";
         return out;
       }
-      std::string_view first = trim(spec.substr(0, dash));
-      std::string_view last = trim(spec.substr(dash + 1));
+      std::string_view first = http::trimBlanks(spec.substr(0, dash));
+      std::string_view last = http::trimBlanks(spec.substr(dash + 1));
       ByteRange r;
       if (first.empty()) {
         // "-n": the last n bytes.
@@ -117,13 +111,12 @@ std::string contentRange(const ByteRange& r, std::size_t size) {
 // True when a comma-separated list of entity tags holds "*". Our files have no entity tags, so
 // "*" is the only tag that can match.
 bool listsAnyTag(std::string_view list) {
-  while (!list.empty()) {
-    std::size_t comma = list.find(',');
-    if (trim(list.substr(0, comma)) == "*") return true;
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
-  return false;
+  bool any = false;
+  http::forEachListItem(list, [&](std::string_view tag) {
+    any = tag == "*";
+    return !any;
+  });
+  return any;
 }
 
 std::string randomBoundary() {

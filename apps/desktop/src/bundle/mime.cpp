@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
+
+#include "http/text.h"
 
 namespace tovra::bundle {
 
@@ -43,13 +44,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 31> kByExten
     {".zip", "application/zip"},
 }};
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 std::string_view sniff(std::string_view bytes) {
   bytes = bytes.substr(0, 512);
   std::string_view text = bytes;
@@ -57,7 +51,7 @@ std::string_view sniff(std::string_view bytes) {
          std::string_view(" \t\n\f\r").find(text.front()) != std::string_view::npos) {
     text.remove_prefix(1);
   }
-  const std::string head = lower(text.substr(0, 14));
+  const std::string head = http::toLower(text.substr(0, 14));
   for (std::string_view tag : {"<!doctype html", "<html", "<head", "<body", "<script"}) {
     if (head.starts_with(tag)) return "text/html; charset=utf-8";
   }
@@ -80,7 +74,7 @@ std::string contentType(std::string_view name, std::string_view bytes) {
   std::size_t slash = name.rfind('/');
   std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
   if (std::size_t dot = base.rfind('.'); dot != std::string_view::npos) {
-    const std::string ext = lower(base.substr(dot));
+    const std::string ext = http::toLower(base.substr(dot));
     for (const auto& [e, type] : kByExtension) {
       if (e == ext) return std::string(type);
     }

@@ -6,13 +6,6 @@
 
 namespace tovra::http {
 
-bool equalFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 std::string Headers::get(std::string_view name) const {
   for (const auto& [k, v] : entries_) {
     if (equalFold(k, name)) return v;

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "http/text.h"
+
 namespace tovra::http {
 
 // Case-insensitive header list that keeps the order and repetition of fields.
@@ -120,8 +122,5 @@ void error(ResponseWriter& w, std::string_view message, int status);
 
 // Standard reason phrase ("OK", "Not Found", ...); empty when unknown.
 std::string_view statusText(int status);
-
-// ASCII case-insensitive equality, as header names and tokens compare.
-bool equalFold(std::string_view a, std::string_view b);
 
 }  // namespace tovra::http

@@ -3,27 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "http/text.h"
+
 namespace tovra::http {
 
 namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool unreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '_' || c == '.' || c == '~';
-}
-
-void appendEscaped(std::string& out, unsigned char c) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  out += '%';
-  out += digits[c >> 4];
-  out += digits[c & 15];
 }
 
 }  // namespace
@@ -191,6 +179,20 @@ ParsedQuery parseQuery(std::string_view raw) {
   return result;
 }
 
+bool isURLEncodedForm(const Request& r) {
+  const std::string type = r.headers.get("Content-Type");
+  return equalFold(trimBlanks(std::string_view(type).substr(0, type.find(';'))),
+                   "application/x-www-form-urlencoded");
+}
+
+std::expected<Values, std::string> readForm(const Request& r) {
+  if (!isURLEncodedForm(r)) return Values{};
+  std::string body = readAll(*r.body);
+  // A body that broke off ends its reads early and fires the signal first.
+  if (r.cancel->cancelled()) return std::unexpected("request body incomplete");
+  return parseQuery(body).values;
+}
+
 std::expected<Url, std::string> parseTarget(std::string_view target) {
   // Absolute form ("http://host/path?q"), as a client talking to a proxy sends it.
   if (std::size_t scheme = target.find("://");
@@ -207,6 +209,43 @@ std::expected<Url, std::string> parseTarget(std::string_view target) {
   if (!path) return std::unexpected(path.error());
   url.path = std::move(*path);
   return url;
+}
+
+bool isWebURL(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c <= 0x20 || c == 0x7f || c == '\\') return false;
+  }
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view scheme = text.substr(0, colon);
+  if (!equalFold(scheme, "http") && !equalFold(scheme, "https")) return false;
+  std::string_view rest = text.substr(colon + 1);
+  if (!rest.starts_with("//")) return false;
+  rest.remove_prefix(2);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);
+  }
+
+  std::string_view host = authority;
+  std::string_view port;
+  if (authority.starts_with('[')) {
+    const std::size_t close = authority.find(']');
+    if (close == std::string_view::npos || close == 1) return false;
+    host = authority.substr(1, close - 1);
+    if (host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos) return false;
+    std::string_view after = authority.substr(close + 1);
+    if (!after.empty() && !after.starts_with(':')) return false;
+    if (!after.empty()) port = after.substr(1);
+  } else {
+    const std::size_t portColon = authority.find(':');
+    host = authority.substr(0, portColon);
+    if (portColon != std::string_view::npos) port = authority.substr(portColon + 1);
+    if (host.empty() || host.find_first_of("#%/:<>?@[]^|") != std::string_view::npos) return false;
+  }
+  if (port.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const std::string_view digits = port.substr(std::min(port.find_first_not_of('0'), port.size()));
+  return digits.size() < 5 || (digits.size() == 5 && digits <= "65535");
 }
 
 std::string htmlEscape(std::string_view s) {

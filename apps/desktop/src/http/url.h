@@ -63,6 +63,14 @@ struct ParsedQuery {
 // values at all.
 ParsedQuery parseQuery(std::string_view raw);
 
+// Whether the request's body is a URL-encoded form (media type compared without its parameters and
+// without regard to case).
+bool isURLEncodedForm(const Request& r);
+
+// The pairs of a URL-encoded form body; no pairs for a body of another type. An error when the
+// body broke off before its end: a partial form must not be acted upon.
+std::expected<Values, std::string> readForm(const Request& r);
+
 // Splits a request target ("/a%20b?x=1") into its path, escaped path and query. An error when
 // the path holds a malformed escape.
 std::expected<Url, std::string> parseTarget(std::string_view target);
@@ -70,6 +78,13 @@ std::expected<Url, std::string> parseTarget(std::string_view target);
 // Answers a redirect to location (already escaped) with code; like a browser-facing server, a
 // GET gets a short HTML body with a link.
 void redirect(ResponseWriter& w, const Request& r, std::string_view location, int code);
+
+// Whether text is an absolute http or https URL with a host, judged as a browser's URL parser
+// judges it: the scheme in any case, "//" and a non-empty host with no forbidden character, a
+// port of digits up to 65535. Stricter where parsers disagree, so that the text means one place
+// to all of them: no control character, blank or backslash anywhere ("https://a.com\@b.com/" is
+// a.com to a browser and b.com to others).
+bool isWebURL(std::string_view text);
 
 // Escapes & < > " ' for HTML text and attribute values.
 std::string htmlEscape(std::string_view s);

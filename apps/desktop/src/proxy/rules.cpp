@@ -1,5 +1,6 @@
 #include "proxy/rules.h"
 
+#include "http/text.h"
 #include "http/url.h"
 
 #include <algorithm>
@@ -8,37 +9,6 @@
 
 namespace tovra::proxy {
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-// Calls fn for each trimmed, non-empty element of a comma-separated list.
-template <typename Fn>
-void eachToken(std::string_view list, Fn fn) {
-  while (!list.empty()) {
-    auto comma = list.find(',');
-    auto token = trim(list.substr(0, comma));
-    if (!token.empty()) fn(token);
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
-}
-
-bool listHasToken(std::string_view list, std::string_view token) {
-  bool found = false;
-  eachToken(list, [&](std::string_view t) { found = found || iequals(t, token); });
-  return found;
-}
 
 std::string joinValues(const http::Headers& h, std::string_view name) {
   std::string joined;
@@ -56,21 +26,6 @@ bool isTokenChar(unsigned char c) {
 
 bool safeValue(std::string_view v) {
   return v.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
-bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
-// Whether s[i] == '%' starts a complete escape of two hex digits.
-bool validEscapeAt(std::string_view s, std::size_t i) {
-  return i + 2 < s.size() && isHex(s[i + 1]) && isHex(s[i + 2]);
-}
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-void appendEscaped(std::string& out, unsigned char c) {
-  out += '%';
-  out += kHexDigits[c >> 4];
-  out += kHexDigits[c & 15];
 }
 
 bool isUnreserved(unsigned char c) {
@@ -92,7 +47,7 @@ bool validEscapedPath(std::string_view raw) {
   for (std::size_t i = 0; i < raw.size(); ++i) {
     auto c = static_cast<unsigned char>(raw[i]);
     if (c == '%') {
-      if (!validEscapeAt(raw, i)) return false;
+      if (!http::validEscapeAt(raw, i)) return false;
       i += 2;
     } else if (!pathByteAllowed(c) &&
                std::string_view("!'()*[]").find(static_cast<char>(c)) == std::string_view::npos) {
@@ -118,7 +73,8 @@ bool isHopByHop(std::string_view name) {
                                                                 "Transfer-Encoding",
                                                                 "Trailer",
                                                                 "Upgrade"};
-  return std::ranges::any_of(kHopByHop, [&](std::string_view h) { return iequals(h, name); });
+  return std::ranges::any_of(kHopByHop,
+                             [&](std::string_view h) { return http::equalFold(h, name); });
 }
 
 http::Headers outgoingHeaders(const http::Headers& in) {
@@ -128,21 +84,21 @@ http::Headers outgoingHeaders(const http::Headers& in) {
   auto connection = joinValues(in, "Connection");
   http::Headers out;
   for (const auto& [name, value] : in.entries()) {
-    if (isHopByHop(name) || listHasToken(connection, name)) continue;
-    if (std::ranges::any_of(kDropped, [&](std::string_view d) { return iequals(d, name); }))
+    if (isHopByHop(name) || http::listHasToken(connection, name)) continue;
+    if (std::ranges::any_of(kDropped, [&](std::string_view d) { return http::equalFold(d, name); }))
       continue;
     if (!isToken(name) || !safeValue(value)) continue;
     out.add(name, value);
   }
   // The page may say that it accepts trailers; the server may care, so that much is kept.
-  if (listHasToken(joinValues(in, "Te"), "trailers")) out.set("Te", "trailers");
+  if (http::listHasToken(joinValues(in, "Te"), "trailers")) out.set("Te", "trailers");
   return out;
 }
 
 bool passesBack(std::string_view name, std::string_view connection) {
   // Trailer stays: it announces the trailer fields that follow the body.
-  if (iequals(name, "Trailer")) return true;
-  return !isHopByHop(name) && !listHasToken(connection, name);
+  if (http::equalFold(name, "Trailer")) return true;
+  return !isHopByHop(name) && !http::listHasToken(connection, name);
 }
 
 std::string canonicalHeaderKey(std::string_view name) {
@@ -162,7 +118,7 @@ std::string cleanQuery(std::string_view rawQuery) {
   for (std::size_t i = 0; i < rawQuery.size(); ++i) {
     char c = rawQuery[i];
     if (c == ';') return rebuildQuery(rawQuery);
-    if (c == '%' && !validEscapeAt(rawQuery, i)) return rebuildQuery(rawQuery);
+    if (c == '%' && !http::validEscapeAt(rawQuery, i)) return rebuildQuery(rawQuery);
     if (c == '&') ++params;
   }
   if (params > http::kMaxQueryParams) return rebuildQuery(rawQuery);
@@ -188,7 +144,7 @@ std::string wireSafe(std::string_view s) {
   for (char ch : s) {
     auto c = static_cast<unsigned char>(ch);
     if (c <= 0x20 || c >= 0x7f || c == '#') {
-      appendEscaped(out, c);
+      http::appendEscaped(out, c);
     } else {
       out += ch;
     }

@@ -134,12 +134,18 @@ export function isDesktop(
   return desktopBinding() !== undefined;
 }
 
+/**
+ * A bridge call that changes something: the shell acts only on a POST carrying this header, which
+ * markup in shown content (an image, a link, a form) can never send.
+ */
+function bridgeCall(path: string): Promise<Response> {
+  return fetch(path, { method: "POST", headers: { "X-Tovra-Bridge": "1" }, cache: "no-store" });
+}
+
 /** Asks the shell to open an address in the system browser; true when it accepted (204). */
 export async function openExternal(address: string): Promise<boolean> {
   try {
-    const response = await fetch(`/~desktop-open?u=${encodeURIComponent(address)}`, {
-      cache: "no-store",
-    });
+    const response = await bridgeCall(`/~desktop-open?u=${encodeURIComponent(address)}`);
     return response.status === 204;
   } catch {
     return false;
@@ -175,13 +181,54 @@ export async function readDesktopConfig(): Promise<string> {
 /** Tells the desktop shell the user's choice; true when the shell applied it (204). */
 export async function writeDesktopChoice(address: string, offline: boolean): Promise<boolean> {
   try {
-    const response = await fetch(
+    const response = await bridgeCall(
       `/~desktop-config?server_url=${encodeURIComponent(address)}&offline=${offline ? "1" : "0"}`,
-      { cache: "no-store" },
     );
     return response.status === 204;
   } catch {
     return false;
+  }
+}
+
+/** Launch at login as the desktop shell reports it; undefined outside the desktop window. */
+export interface DesktopAutostart {
+  enabled: boolean;
+  supported: boolean;
+}
+
+function readAutostart(body: unknown): DesktopAutostart | undefined {
+  if (!body || typeof body !== "object") return undefined;
+  const { enabled, supported } = body as Record<string, unknown>;
+  return typeof enabled === "boolean" && typeof supported === "boolean"
+    ? { enabled, supported }
+    : undefined;
+}
+
+async function autostartAnswer(response: Response): Promise<DesktopAutostart | undefined> {
+  if (response.status !== 200) return undefined;
+  if (!(response.headers.get("Content-Type") ?? "").includes("json")) return undefined;
+  return readAutostart(await response.json());
+}
+
+/** Whether the shell starts at login; undefined when there is no shell to ask. */
+export async function readDesktopAutostart(): Promise<DesktopAutostart | undefined> {
+  try {
+    return await autostartAnswer(await fetch("/~desktop-autostart", { cache: "no-store" }));
+  } catch {
+    return undefined;
+  }
+}
+
+/** Switches launch at login; the state afterwards, or undefined when the shell refused or failed. */
+export async function writeDesktopAutostart(
+  enabled: boolean,
+): Promise<DesktopAutostart | undefined> {
+  try {
+    return await autostartAnswer(
+      await bridgeCall(`/~desktop-autostart?enabled=${enabled ? "1" : "0"}`),
+    );
+  } catch {
+    return undefined;
   }
 }
 

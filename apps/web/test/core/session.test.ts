@@ -126,6 +126,9 @@ describe("asset addresses", () => {
 });
 
 describe("desktop calls", () => {
+  // What the shell requires of every call that changes something.
+  const bridgeCall = { method: "POST", headers: { "x-tovra-bridge": "1" }, cache: "no-store" };
+
   it("recognises the desktop window by its address or by the binding", () => {
     expect(session.isDesktop({ protocol: "tovra:", hostname: "app" })).toBe(true);
     expect(session.isDesktop({ protocol: "http:", hostname: "app" })).toBe(false);
@@ -137,8 +140,8 @@ describe("desktop calls", () => {
   it("asks the shell to open an address and reports whether it accepted", async () => {
     const fetch = installFakeFetch(() => new Response(null, { status: 204 }));
     await expect(session.openExternal("https://x.example/a b?c=1&d")).resolves.toBe(true);
+    expect(fetch.last()).toMatchObject(bridgeCall);
     expect(fetch.last().url).toBe("/~desktop-open?u=https%3A%2F%2Fx.example%2Fa%20b%3Fc%3D1%26d");
-    expect(fetch.last().cache).toBe("no-store");
 
     fetch.respondWith(() => new Response("no", { status: 404 }));
     await expect(session.openExternal("https://x.example")).resolves.toBe(false);
@@ -177,13 +180,49 @@ describe("desktop calls", () => {
   it("writes the choice and reports whether the shell applied it", async () => {
     const fetch = installFakeFetch(() => new Response(null, { status: 204 }));
     await expect(session.writeDesktopChoice("https://srv.example/a&b", false)).resolves.toBe(true);
+    expect(fetch.last()).toMatchObject(bridgeCall);
     expect(fetch.last().url).toBe(
       "/~desktop-config?server_url=https%3A%2F%2Fsrv.example%2Fa%26b&offline=0",
     );
     await session.writeDesktopChoice("", true);
     expect(fetch.last().url).toBe("/~desktop-config?server_url=&offline=1");
+    expect(fetch.last()).toMatchObject(bridgeCall);
     fetch.respondWith(() => new Response(null, { status: 400 }));
     await expect(session.writeDesktopChoice("", true)).resolves.toBe(false);
+  });
+
+  it("reads launch at login with a plain GET and switches it with a bridge call", async () => {
+    const fetch = installFakeFetch(() => json({ enabled: false, supported: true }));
+    await expect(session.readDesktopAutostart()).resolves.toEqual({
+      enabled: false,
+      supported: true,
+    });
+    expect(fetch.last()).toMatchObject({ url: "/~desktop-autostart", method: "GET" });
+    expect(fetch.last().headers).toEqual({});
+
+    fetch.respondWith(() => json({ enabled: true, supported: true }));
+    await expect(session.writeDesktopAutostart(true)).resolves.toEqual({
+      enabled: true,
+      supported: true,
+    });
+    expect(fetch.last()).toMatchObject({ ...bridgeCall, url: "/~desktop-autostart?enabled=1" });
+    await session.writeDesktopAutostart(false);
+    expect(fetch.last().url).toBe("/~desktop-autostart?enabled=0");
+  });
+
+  it.each([
+    [
+      "a refusal",
+      () => new Response("bridge calls need POST with X-Tovra-Bridge", { status: 403 }),
+    ],
+    ["a failure", () => new Response("Access is denied.", { status: 500 })],
+    ["an answer of another shape", () => json({ enabled: "yes", supported: true })],
+    ["an HTML page (an ordinary server)", () => new Response("<!doctype html>", { status: 200 })],
+    ["no shell at all", () => Promise.reject(new TypeError("Failed to fetch"))],
+  ])("reports launch at login as unknown after %s", async (_, answer) => {
+    installFakeFetch(answer);
+    await expect(session.readDesktopAutostart()).resolves.toBeUndefined();
+    await expect(session.writeDesktopAutostart(true)).resolves.toBeUndefined();
   });
 
   it("notifies through the binding only when it offers Notify", async () => {

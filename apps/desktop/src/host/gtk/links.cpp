@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "host/gtk/gtk_host.h"
+#include "http/text.h"
 
 namespace tovra::host::gtk {
 namespace {
@@ -17,9 +18,7 @@ namespace {
 std::string lowerScheme(std::string_view uri) {
   auto colon = uri.find(':');
   if (colon == std::string_view::npos) return {};
-  std::string scheme(uri.substr(0, colon));
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return scheme;
+  return http::toLower(uri.substr(0, colon));
 }
 
 std::string requestURI(WebKitURIRequest* request) {

@@ -1,21 +1,18 @@
 // Splitting the URIs of scheme requests into the parts handlers read.
-#include <cctype>
 #include <expected>
 #include <string>
 #include <string_view>
 
 #include "host/gtk/gtk_host.h"
+#include "http/text.h"
 #include "http/url.h"
 
 namespace tovra::host::gtk {
 
 std::expected<SchemeURI, std::string> splitSchemeURI(std::string_view uri) {
   const std::string prefix = std::string(kScheme) + "://";
-  bool ours = uri.size() >= prefix.size();
-  for (std::size_t i = 0; ours && i < prefix.size(); ++i) {
-    ours = std::tolower(static_cast<unsigned char>(uri[i])) == prefix[i];
-  }
-  if (!ours) return std::unexpected("not a " + std::string(kScheme) + " URI");
+  if (!http::startsWithFold(uri, prefix))
+    return std::unexpected("not a " + std::string(kScheme) + " URI");
 
   std::string_view rest = uri.substr(prefix.size());
   rest = rest.substr(0, rest.find('#'));

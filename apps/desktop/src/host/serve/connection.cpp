@@ -43,20 +43,6 @@ bool sendAll(int fd, std::string_view data) {
   return true;
 }
 
-// True when a comma-separated header value lists token (case-insensitive).
-bool hasToken(std::string_view value, std::string_view token) {
-  while (!value.empty()) {
-    std::size_t comma = value.find(',');
-    std::string_view item = value.substr(0, comma);
-    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
-    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
-    if (http::equalFold(item, token)) return true;
-    if (comma == std::string_view::npos) break;
-    value.remove_prefix(comma + 1);
-  }
-  return false;
-}
-
 bool validFieldName(std::string_view name) {
   if (name.empty()) return false;
   for (unsigned char c : name) {
@@ -305,8 +291,8 @@ class SocketWriter final : public http::ResponseWriter {
         closeAfter_ = true;  // HTTP/1.0: the end of the body is the end of the connection
       }
     }
-    if (hasToken(sent_.get("Connection"), "close")) closeAfter_ = true;
-    if ((!keepAlive_ || closeAfter_) && !hasToken(sent_.get("Connection"), "close")) {
+    if (http::listHasToken(sent_.get("Connection"), "close")) closeAfter_ = true;
+    if ((!keepAlive_ || closeAfter_) && !http::listHasToken(sent_.get("Connection"), "close")) {
       sent_.set("Connection", "close");
     }
 

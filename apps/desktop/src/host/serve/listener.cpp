@@ -36,6 +36,27 @@ std::expected<std::uint16_t, std::string> parseListenAddress(std::string_view ad
   return static_cast<std::uint16_t>(value);
 }
 
+bool isOwnHost(std::string_view host, std::uint16_t port) {
+  const std::string suffix = ":" + std::to_string(port);
+  if (!host.ends_with(suffix)) return false;
+  host.remove_suffix(suffix.size());
+  return host == "127.0.0.1" || http::equalFold(host, "localhost");
+}
+
+http::Handler refuseOtherHosts(std::uint16_t port, http::Handler handler) {
+  return [port, handler = std::move(handler)](http::ResponseWriter& w, const http::Request& r) {
+    // A client that names no host (HTTP/1.0) is no page of another site: browsers always do.
+    if (!r.host.empty() && !isOwnHost(r.host, port)) {
+      http::error(
+          w,
+          "misdirected request: this listener answers 127.0.0.1:" + std::to_string(port) + " only",
+          421);
+      return;
+    }
+    handler(w, r);
+  };
+}
+
 std::expected<std::unique_ptr<Listener>, std::string> Listener::start(std::uint16_t port,
                                                                       http::Handler handler) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -67,7 +88,7 @@ Listener::Listener(int fd, std::uint16_t port, http::Handler handler,
     : listenFd_(fd),
       wakeFd_(::eventfd(0, EFD_CLOEXEC)),
       port_(port),
-      handler_(std::move(handler)),
+      handler_(refuseOtherHosts(port, std::move(handler))),
       hangups_(std::move(hangups)) {
   // Started last, once every member it uses is initialised.
   acceptor_ = std::thread([this] { acceptLoop(); });

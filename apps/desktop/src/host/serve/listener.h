@@ -30,9 +30,16 @@ namespace tovra::host::serve {
 // the listener must never be reachable from another machine.
 std::expected<std::uint16_t, std::string> parseListenAddress(std::string_view address);
 
+// Whether a Host header names this listener: 127.0.0.1 or localhost with its port. Anything else
+// (a DNS name that a web page rebound to 127.0.0.1) is answered 421, so that a page of another
+// site in a browser can never drive the shell here. Browsers always send Host; a request without
+// one comes from a local program and is served.
+bool isOwnHost(std::string_view host, std::uint16_t port);
+
 class Listener {
  public:
-  // Binds 127.0.0.1:port (0 picks a free port) and starts accepting.
+  // Binds 127.0.0.1:port (0 picks a free port) and starts accepting. Requests whose Host is not
+  // isOwnHost are answered 421 without reaching handler.
   static std::expected<std::unique_ptr<Listener>, std::string> start(std::uint16_t port,
                                                                      http::Handler handler);
   ~Listener();

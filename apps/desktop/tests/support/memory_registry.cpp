@@ -1,4 +1,4 @@
-#include "autostart/memory_registry.h"
+#include "memory_registry.h"
 
 #include <utility>
 

@@ -1,0 +1,35 @@
+#include "http/curl_url.h"
+
+namespace tovra::http {
+
+std::optional<CurlURL> CurlURL::parse(std::string_view text, unsigned flags, std::string* error) {
+  // curl reads a C string: a NUL would end the text early and let the rest pass unseen.
+  if (text.find('\0') != std::string_view::npos) {
+    if (error) *error = "malformed input to a URL function";
+    return std::nullopt;
+  }
+  CURLU* handle = curl_url();
+  if (!handle) {
+    if (error) *error = "out of memory";
+    return std::nullopt;
+  }
+  CurlURL url(handle);
+  const std::string copy(text);
+  if (CURLUcode rc = curl_url_set(handle, CURLUPART_URL, copy.c_str(), flags); rc != CURLUE_OK) {
+    if (error) *error = curl_url_strerror(rc);
+    return std::nullopt;
+  }
+  return url;
+}
+
+std::optional<std::string> CurlURL::part(CURLUPart which) const {
+  char* value = nullptr;
+  if (curl_url_get(handle_.get(), which, &value, 0) != CURLUE_OK || value == nullptr) {
+    return std::nullopt;
+  }
+  std::string out(value);
+  curl_free(value);
+  return out;
+}
+
+}  // namespace tovra::http

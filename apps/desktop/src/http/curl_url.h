@@ -1,0 +1,28 @@
+// The one wrapper of libcurl's URL parser (curl_url) in the shell.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovra::http {
+
+class CurlURL {
+ public:
+  // Parses an absolute URL with curl_url_set's flags (CURLU_*); nothing when it does not parse.
+  // error, when given, receives curl's text for the failure.
+  static std::optional<CurlURL> parse(std::string_view text, unsigned flags,
+                                      std::string* error = nullptr);
+
+  // One part as curl stores it (escaped, scheme in lower case); nothing when the URL has none.
+  std::optional<std::string> part(CURLUPart which) const;
+
+ private:
+  explicit CurlURL(CURLU* handle) : handle_(handle, &curl_url_cleanup) {}
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle_;
+};
+
+}  // namespace tovra::http

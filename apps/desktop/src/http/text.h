@@ -1,0 +1,45 @@
+// Small text helpers shared by every room of the shell: trimming, ASCII case, comma lists and
+// percent escapes. One home, so that each rule is written once.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tovra::http {
+
+// Drops blanks and tabs at both ends (HTTP's optional white space around header list items).
+std::string_view trimBlanks(std::string_view s);
+
+// Drops Unicode white space at both ends of UTF-8 text: the ASCII controls \t \n \v \f \r, the
+// blank, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000 and the
+// byte order mark U+FEFF (what a pasted address may carry around it).
+std::string_view trimSpace(std::string_view s);
+
+// Whether the text holds any of those white space characters.
+bool containsSpace(std::string_view s);
+
+// Drops every trailing '/'.
+std::string_view trimTrailingSlashes(std::string_view s);
+
+// ASCII case-insensitive equality, as header names, schemes and tokens compare.
+bool equalFold(std::string_view a, std::string_view b);
+// ASCII case-insensitive prefix test.
+bool startsWithFold(std::string_view s, std::string_view prefix);
+// ASCII lower case.
+std::string toLower(std::string_view s);
+
+// Calls fn for each element of a comma-separated list, blanks around it trimmed; empty elements
+// are skipped. fn returns false to stop early.
+void forEachListItem(std::string_view list, const std::function<bool(std::string_view)>& fn);
+// Whether a comma-separated list names token (ASCII case-insensitive).
+bool listHasToken(std::string_view list, std::string_view token);
+
+// The value of a hex digit, or -1.
+int hexValue(char c);
+// Whether s[i] == '%' starts a complete escape of two hex digits.
+bool validEscapeAt(std::string_view s, std::size_t i);
+// Appends "%XY" for the byte c (upper-case hex digits).
+void appendEscaped(std::string& out, unsigned char c);
+
+}  // namespace tovra::http

@@ -86,8 +86,12 @@ std::expected<std::string, std::string> normaliseServerURL(std::string_view type
   auto url = http::CurlURL::parse(text, CURLU_URLENCODE | CURLU_PATH_AS_IS);
   if (!url) return invalid;
   auto host = url->part(CURLUPART_HOST);
-  // A white space pasted inside the host (U+00A0...) would make every request fail.
+  // A white space pasted inside the host (U+00A0...) would make every request fail; a percent
+  // escape in a name is decoded anew on every reading, so it names no one host.
   if (!host || host->empty() || http::containsSpace(*host)) return invalid;
+  std::string_view written = std::string_view(text).substr(authority, authorityEnd - authority);
+  written.remove_prefix(std::min(written.size(), written.rfind('@') + 1));
+  if (!written.starts_with('[') && written.find('%') != std::string_view::npos) return invalid;
 
   // Written back from its parts: curl's own writing would put a "/" before a query or fragment
   // typed straight after the host.
@@ -104,7 +108,15 @@ std::expected<std::string, std::string> normaliseServerURL(std::string_view type
   }
   if (auto query = url->part(CURLUPART_QUERY)) out += "?" + *query;
   if (auto fragment = url->part(CURLUPART_FRAGMENT)) out += "#" + *fragment;
-  return std::string(http::trimTrailingSlashes(out));
+  // Every trailing slash goes, and with it white space or a query or fragment mark that it
+  // leaves at the end, so that the stored form canonicalises to itself.
+  std::string_view canonical = out;
+  for (std::size_t before = 0; before != canonical.size();) {
+    before = canonical.size();
+    canonical = http::trimSpace(http::trimTrailingSlashes(canonical));
+    while (canonical.ends_with('?') || canonical.ends_with('#')) canonical.remove_suffix(1);
+  }
+  return std::string(canonical);
 }
 
 std::expected<void, std::string> App::applyChoice(std::string_view serverURL, bool offline) {

@@ -195,6 +195,7 @@ TEST_F(AppTest, ApplyChoiceNormalisesSavesAndSwaps) {
       {"x.example#top", false, false, "https://x.example#top"},
       {"https://x.example/?a=1", false, false, "https://x.example/?a=1"},
       {"https://x.example:65535", false, false, "https://x.example:65535"},
+      {"https://x.example/a/#//", false, false, "https://x.example/a"},
       {"[::1]:8080/api", false, false, "https://[::1]:8080/api"},
       // Pasted white space of every kind goes: U+00A0, U+2003, U+0085, U+3000, U+FEFF.
       {"\u00a0https://x.example/\u2003", false, false, "https://x.example"},
@@ -202,6 +203,7 @@ TEST_F(AppTest, ApplyChoiceNormalisesSavesAndSwaps) {
       {"\u00a0\u2003", false, false, "error: invalid server URL"},
       {"x.exa\u00a0mple", false, false, "error: invalid server URL"},
       {"https://x.example:65536", false, false, "error: invalid server URL"},
+      {"https://x%2Eexample", false, false, "error: invalid server URL"},
       {std::string_view("x.example\0evil.example", 21), false, false, "error: invalid server URL"},
       {"localhost:8080", false, false, "https://localhost:8080"},
       {"", false, false, "error: invalid server URL"},

@@ -170,7 +170,7 @@ TEST(ServeHost, AnswersOnlyItsOwnHost) {
 TEST(ServeHost, ASetupFormThatBreaksOffAppliesNothing) {
   const std::string body = "server_url=https%3A%2F%2Ftovra.example.com%2Fbase";
   struct Case {
-    std::size_t sent;  // bytes of the body sent before the client stops writing
+    std::size_t sent;  // bytes of the body sent
     std::string saved;
   };
   for (const Case& c :
@@ -187,7 +187,8 @@ TEST(ServeHost, ASetupFormThatBreaksOffAppliesNothing) {
         "POST / HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n"
         "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
         std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, c.sent));
-    client.shutdown(SHUT_WR);
+    // A cut body ends with the client going away; a whole one waits for its answer.
+    if (c.sent < body.size()) client.shutdown(SHUT_WR);
     client.readToEnd();
     l->stop();
     EXPECT_EQ(app.config().ServerURL, c.saved);

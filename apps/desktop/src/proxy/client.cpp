@@ -52,12 +52,6 @@ std::string_view trimLine(std::string_view s) {
   return s;
 }
 
-std::string_view trimBlank(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // Wakes a transfer's poll from another thread when the page abandons the request. Outlives the
 // transfer (the cancel callback may fire late), so the multi handle is cleared when it ends.
 struct Waker {
@@ -125,7 +119,7 @@ struct Exchange {
     if (line.empty()) return;
     auto colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0) return;
-    h.add(canonicalHeaderKey(line.substr(0, colon)), trimBlank(line.substr(colon + 1)));
+    h.add(canonicalHeaderKey(line.substr(0, colon)), http::trimBlanks(line.substr(colon + 1)));
   }
 
   void sendHead() {
@@ -213,7 +207,9 @@ BodyPlan planBody(Exchange& x) {
   const auto& method = x.r.method;
   if (h.has("Transfer-Encoding")) return {true, -1};
   if (h.has("Content-Length")) {
-    auto text = trimBlank(h.get("Content-Length"));
+    // The field's text is held here: a view of get()'s temporary would dangle.
+    const std::string field = h.get("Content-Length");
+    const std::string_view text = http::trimBlanks(field);
     curl_off_t n = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     if (ec == std::errc() && end == text.data() + text.size() && n >= 0) {

@@ -14,6 +14,8 @@ interface ListIndex<T> {
 interface MessageIndex extends ListIndex<Message> {
   byId: Map<Id, Message>;
   byConversation: Map<Id, Message[]>;
+  /** Conversations with a message older than one posted before it (rare: an imported document). */
+  outOfOrder: Set<Id>;
   /** Each message's body as last lowered, and the lowered text, by position in the list. */
   bodies: string[];
   lowered: string[];
@@ -93,6 +95,11 @@ export class DocumentIndex {
     return this.messageIndex().byConversation.get(conversationId) ?? NONE;
   }
 
+  /** Whether the conversation's messages, in stored order, are also in time order. */
+  inTimeOrder(conversationId: Id): boolean {
+    return !this.messageIndex().outOfOrder.has(conversationId);
+  }
+
   conversation(id: Id): Conversation | undefined {
     return this.conversationIndex().byId.get(id);
   }
@@ -157,6 +164,7 @@ export class DocumentIndex {
         length: 0,
         byId: new Map(),
         byConversation: new Map(),
+        outOfOrder: new Set<Id>(),
         bodies: [],
         lowered: [],
         text: "",
@@ -167,6 +175,9 @@ export class DocumentIndex {
         index.bodies.push(message.body);
         index.lowered.push((message.body ?? "").toLowerCase());
         const list = index.byConversation.get(message.conversation_id);
+        const last = list?.at(-1);
+        if (last && last.created_at > message.created_at)
+          index.outOfOrder.add(message.conversation_id);
         if (list) list.push(message);
         else index.byConversation.set(message.conversation_id, [message]);
       },

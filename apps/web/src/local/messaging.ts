@@ -19,13 +19,6 @@ import type { LocalDocument } from "./persistence";
 
 const DEFAULT_PAGE_SIZE = 50;
 
-function inTimeOrder(messages: readonly Message[]): boolean {
-  for (let i = 1; i < messages.length; i++) {
-    if ((messages[i - 1] as Message).created_at > (messages[i] as Message).created_at) return false;
-  }
-  return true;
-}
-
 /** The first `n` characters (code points, so no emoji is cut in half). */
 export function firstChars(text: string, n: number): string {
   if (text.length <= n) return text;
@@ -165,7 +158,8 @@ export function messagingOperations(ctx: LocalContext) {
       let list = tag ? all.filter((m) => (m.tags ?? []).includes(tag)) : all;
       // Messages are posted in time order, so the list is nearly always sorted already; the sort
       // is stable, so equal times keep posting order.
-      if (!inTimeOrder(list)) {
+      // Times never change once posted, so the index knows which conversations need the sort.
+      if (!index.inTimeOrder(conversationId)) {
         list = [...list].sort((a, b) =>
           a.created_at < b.created_at ? -1 : a.created_at > b.created_at ? 1 : 0,
         );

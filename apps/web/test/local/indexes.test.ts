@@ -40,10 +40,17 @@ describe("the document's indexes", () => {
 
   it("sorts a conversation posted out of time order and finds edited text in search", async () => {
     const { ops, store, chat, messages } = await chatWith(["first", "second"]);
-    const [first, second] = store.document.messages;
-    if (first && second) first.created_at = "2999-01-01T00:00:00.000Z";
-    expect(await bodies(ops, chat.id)).toEqual(["second", "first"]);
-    expect((await ops.search("first")).messages).toHaveLength(1);
+    // A document from elsewhere may hold a message older than the one stored before it.
+    const [first] = store.document.messages;
+    if (first)
+      store.document.messages.push({
+        ...first,
+        id: "older",
+        body: "older",
+        created_at: "2000-01-01T00:00:00.000Z",
+      });
+    expect(await bodies(ops, chat.id)).toEqual(["older", "first", "second"]);
+    expect((await ops.search("first")).messages.map((m) => m.body)).toEqual(["first"]);
     await ops.editMessage(messages[0]?.id ?? "", "Renamed", []);
     expect((await ops.search("first")).messages).toHaveLength(0);
     expect((await ops.search("renamed")).messages.map((m) => m.project_id)).toEqual([

@@ -75,6 +75,25 @@ describe("source-hosting app and its fake provider", () => {
     );
   });
 
+  it("takes the linked owner's avatar as the project icon, and refuses without a link", async () => {
+    const { workspace, project, byAda } = await team();
+    const adopt = () => byAda("POST", `/api/projects/${project.id}/icon/github`);
+    expect((await adopt()).status).toBe(400);
+    const { body } = await byAda("POST", `/api/github/app/manifest?workspace=${workspace}`);
+    await visit(body.page_url);
+    const { install_url } = (
+      await byAda("GET", `/api/workspaces/${workspace}/github/installations`)
+    ).body;
+    await visit(install_url);
+    const [repo] = (await byAda("GET", `/api/workspaces/${workspace}/github/repos`)).body.repos;
+    await byAda("PUT", `/api/projects/${project.id}/github/repo`, repo);
+    const adopted = await adopt();
+    expect(adopted.status).toBe(200);
+    const picture = await byAda("GET", adopted.body.icon_url);
+    expect(picture.status).toBe(200);
+    expect(picture.headers.get("content-type")).toBe("image/png");
+  });
+
   it("registers from the page a desktop opens in the browser", async () => {
     const { workspace, byAda } = await team();
     const { body } = await byAda("POST", `/api/github/app/manifest?workspace=${workspace}`);

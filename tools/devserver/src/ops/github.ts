@@ -8,6 +8,7 @@ import { type Ctx, param, type Routes, text } from "../context";
 import { badRequest, HttpError, notFound, readBody } from "../http";
 import { newId } from "../state";
 import type { Store } from "../store";
+import { FILE_PATH } from "./files";
 
 export const FAKE_PROVIDER = "/fake-github/";
 
@@ -114,6 +115,30 @@ function projectRepos(store: Store, projectId: string): RepoLink[] {
     });
 }
 
+// The fake provider's picture of every account: a 1×1 PNG.
+const OWNER_AVATAR_PNG =
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+
+/** Takes the first linked repository's owner avatar as the project's icon. */
+function adoptGithubIcon(ctx: Ctx) {
+  const { store } = ctx;
+  const project = store.project(param(ctx, "projectId"), ctx.user);
+  const link = store.state.github.links.find((l) => l.project_id === project.id);
+  if (!link) throw badRequest("Link a GitHub repository first");
+  const previous = project.icon_url;
+  if (previous?.startsWith(FILE_PATH)) delete store.state.files[previous.slice(FILE_PATH.length)];
+  const key = newId();
+  store.state.files[key] = {
+    filename: `${link.owner}.png`,
+    content_type: "image/png",
+    data: OWNER_AVATAR_PNG,
+  };
+  project.icon_url = `${FILE_PATH}${key}`;
+  store.changed();
+  store.emit(project, "project.updated", { project });
+  return { id: project.id, icon_url: project.icon_url };
+}
+
 export function githubRoutes(): Routes {
   return {
     getGitHubApp: {
@@ -183,6 +208,7 @@ export function githubRoutes(): Routes {
       },
     },
     linkRepo: { run: linkRepo },
+    adoptGithubIcon: { run: adoptGithubIcon },
     unlinkRepo: {
       run: (ctx) => {
         const project = ctx.store.project(param(ctx, "projectId"), ctx.user);

@@ -104,6 +104,32 @@ describe("the event stream", () => {
     await expect.poll(() => server.store.events.size).toBe(0);
   });
 
+  it("ends only the signed-out token's stream; the same person's other sign-in and others' go on", async () => {
+    const server = await start();
+    const ada = await register(server, "Ada");
+    const bob = await register(server, "Bob");
+    await addMember(server, ada, bob);
+    const { chatId } = await createProject(server, ada);
+    const again = await call(server, "POST", "/api/auth/login", {
+      body: { email: ada.user.email, password: "correct horse" },
+    });
+    const leaving = await openEvents(server, ada.token);
+    const staying = await openEvents(server, again.body.token);
+    const bobs = await openEvents(server, bob.token);
+
+    await call(server, "POST", "/api/auth/logout", { token: ada.token });
+    await leaving.ended;
+    await call(server, "POST", `/api/conversations/${chatId}/messages`, {
+      token: bob.token,
+      body: { body: "still here" },
+    });
+    for (const stream of [staying, bobs]) {
+      const event = await stream.next((e) => e.type === "message.created");
+      expect(event.data.message.body).toBe("still here");
+    }
+    expect(server.store.events.size).toBe(2);
+  });
+
   it("ends the streams of a token when it signs out and sends keep-alive comments", async () => {
     const server = await start({ keepAliveMs: 50 });
     const ada = await register(server);

@@ -1,5 +1,5 @@
 // Small text helpers shared by many screens: initials, author colours and relative times.
-// (One-line previews and file sizes live with the message renderer.)
+// (One-line previews and file sizes: preview.ts.)
 
 /** The first character of each of the first two words of a name, upper-cased; "?" when blank. */
 export function initials(name: string | null | undefined): string {

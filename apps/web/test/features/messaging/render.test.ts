@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
+import { plainPreview, sizeText } from "../../../src/core/preview";
 import type { Mention } from "../../../src/core/records";
 import {
   PLAIN_FALLBACK_MAX,
   renderMarkdown,
 } from "../../../src/features/messaging/render/markdown";
 import { limitNesting, MAX_NESTING_COLUMNS } from "../../../src/features/messaging/render/nesting";
-import { plainPreview, sizeText } from "../../../src/features/messaging/render/text";
 
 const mentions: Mention[] = [
   { kind: "agent", ref: "builder", id: "ag-1", label: "Builder Bot", found: true },

@@ -1,10 +1,10 @@
 // The reply bar: whom the next message answers, with a way to cancel.
 import Reply from "lucide-solid/icons/reply";
 import X from "lucide-solid/icons/x";
+import { plainPreview } from "../../../core/preview";
 import type { Message } from "../../../core/records";
 import { authorColor, nameInk } from "../../../core/text";
 import { RenderedText } from "../render/RenderedText";
-import { plainPreview } from "../render/text";
 import { REPLY_PREVIEW_LENGTH } from "./logic";
 
 /** The preview text of a reply target: its plain preview cut short, or "(attachment)". */

@@ -1,8 +1,9 @@
 // The composer's rules as plain functions: what may be sent, which command a text is, tags, the
 // reference trigger and its items, and the caret arithmetic of insertions.
+
+import { sizeText } from "../../../core/preview";
 import type { Mentionables } from "../../../core/records";
 import { errorText } from "../../../ui/errors";
-import { sizeText } from "../render/text";
 
 export const MAX_ATTACHMENT_BYTES = 25 * 1024 * 1024;
 export const MAX_ATTACHMENTS = 20;

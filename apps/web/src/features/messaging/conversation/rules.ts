@@ -1,9 +1,9 @@
 // The decisions of the message actions as plain functions: whose message it is, what the toolbar
 // offers, what saving an edit does, and the texts of failed actions.
 import { isApiClientError } from "../../../core/api/error";
+import { plainPreview } from "../../../core/preview";
 import type { Message } from "../../../core/records";
 import { errorText } from "../../../ui/errors";
-import { plainPreview } from "../render/text";
 
 /** Tooltip of the lock mark that replaces "Edit" once an agent has read the message. */
 export const LOCKED_TITLE = "Seen by an agent - editing and deletion locked";

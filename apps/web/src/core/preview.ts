@@ -1,4 +1,5 @@
-// One-line excerpts and file sizes.
+// What a message or a file shows in one short line: the plain preview of a formatted text (rows,
+// the palette, pins, replies) and the size text of a file.
 
 // A preview is one short line: only the start of a text is read, and a link's parts are looked
 // for within bounds, so a long text of brackets costs no more than a short one.

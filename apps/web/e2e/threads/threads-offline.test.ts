@@ -112,6 +112,8 @@ describe("threads, reactions, pins and forwarding in offline mode", () => {
     await tool(rowIn(mainChat(page), "Forward me"), "Forward", true);
     const dialog = page.getByRole("dialog", { name: "Forward message" });
     const target = dialog.getByRole("button", { name: /Garden/ });
+    // The list arrives after the dialog opens: count once it is there.
+    await target.waitFor();
     expect(await dialog.getByRole("listitem").count()).toBe(1);
     await expectAccessible(page, "forward dialog");
     await target.click();

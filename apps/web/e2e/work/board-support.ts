@@ -39,7 +39,8 @@ export async function dragBetweenLanes(
     .getByRole("combobox", { name: "Status" });
   await expect.poll(() => status.textContent()).toContain("In progress");
 
-  await page.goto(boardUrl);
+  // Back without a reload: the device's store may still be writing the change.
+  await page.goBack();
   await card(page, "In progress", "Plant the beans").waitFor();
   const before = await writes();
   await card(page, "In progress", "Plant the beans").dragTo(lane(page, "In progress"));
@@ -64,8 +65,6 @@ export async function nameAndDeleteView(page: Page, boardUrl: string): Promise<v
   await expect.poll(() => tab.getAttribute("aria-pressed")).toBe("true");
   await expectAccessible(page, "board with a saved view");
 
-  await page.reload();
-  await page.getByRole("button", { name: "Planting", exact: true }).click();
   await page.getByRole("button", { name: "Delete board Planting" }).click();
   await expect
     .poll(() => page.getByRole("button", { name: "Planting", exact: true }).count())
@@ -96,7 +95,12 @@ export async function todoRoundTrip(
   await todos.getByRole("checkbox", { name: "Mark not done" }).waitFor();
   await expect.poll(() => todos.locator(".ps-count").textContent()).toBe("0");
 
-  await page.goto(boardUrl);
+  // Within the app, not by address: a reload could outrun the device's store writing the tick.
+  await page
+    .getByRole("navigation", { name: "Project views" })
+    .getByRole("button", { name: "Board" })
+    .click();
+  await page.waitForURL(boardUrl);
   const work = page.getByRole("region", { name: "Work list" });
   const box = work.getByRole("checkbox", { name: "Buy seeds" });
   await box.waitFor();
@@ -118,7 +122,7 @@ export async function todoRoundTrip(
     .click();
   await expect.poll(() => work.getByText("Buy seeds").count()).toBe(0);
 
-  await page.goto(projectUrl);
+  await page.getByRole("link", { name: "Chat" }).click();
   await sidebarTodos(page).getByText("Sharpen the hoe").waitFor();
   expect(await sidebarTodos(page).getByText("Buy seeds").count()).toBe(0);
 }

@@ -4,7 +4,13 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { screenshot } from "../frame/support";
 import { type OfflineJourney, startOfflineJourney } from "../support/offline-journey";
-import { addIssue, createAndEditIssue, filterAndSaveView } from "./issues-support";
+import {
+  addIssue,
+  createAndEditIssue,
+  filterAndSaveView,
+  type Settle,
+  whenStored,
+} from "./issues-support";
 
 describe("issues in offline mode", () => {
   let journey: OfflineJourney;
@@ -23,23 +29,47 @@ describe("issues in offline mode", () => {
     await page.getByRole("button", { name: "Create", exact: true }).click();
     await page.waitForURL(/\/app\/p\/[0-9a-f-]{36}$/);
     projectUrl = page.url();
+    await whenStored<unknown[]>(page, "projects", (list) => list.length === 1);
   });
   afterAll(async () => {
     await journey?.stop();
   });
 
+  // biome-ignore lint/suspicious/noExplicitAny: the stored records, read as the store keeps them
+  type Stored = any[];
+  const settle: Settle = async (step) => {
+    if (step === "edited") {
+      await whenStored<Stored>(
+        page,
+        "issues",
+        ([issue]) => issue?.title === "Water the tomatoes" && issue.labels.length === 1,
+      );
+    } else if (step === "two issues") {
+      await whenStored<Stored>(page, "issues", (list) => list.length === 2);
+    } else {
+      await whenStored<Record<string, Stored>>(page, "savedFilters", (lists) =>
+        Object.values(lists).some((list) => list.length === 1),
+      );
+    }
+  };
+
   it("creates an issue with c and edits it on its page", async () => {
-    await createAndEditIssue(page, projectUrl);
+    await createAndEditIssue(page, projectUrl, settle);
     await screenshot(page, "issue-offline");
   });
 
   it("filters by chip and saves a view", async () => {
     await addIssue(page, projectUrl, "Fix the fence");
-    await filterAndSaveView(page, projectUrl, {
-      all: ["Water the tomatoes", "Fix the fence"],
-      open: ["Fix the fence"],
-      done: ["Water the tomatoes"],
-    });
+    await filterAndSaveView(
+      page,
+      projectUrl,
+      {
+        all: ["Water the tomatoes", "Fix the fence"],
+        open: ["Fix the fence"],
+        done: ["Water the tomatoes"],
+      },
+      settle,
+    );
     await screenshot(page, "issue-list-offline");
     expect(journey.errors).toEqual([]);
   });

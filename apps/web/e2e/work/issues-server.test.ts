@@ -42,7 +42,7 @@ describe("issues against a server", () => {
   const projectUrl = () => `${journey.shell.url}/app/p/${GARDEN}`;
 
   it("creates an issue with c and edits it on its page", async () => {
-    issueUrl = await createAndEditIssue(page, projectUrl());
+    issueUrl = await createAndEditIssue(page, projectUrl(), async () => {});
     // The server keeps the label and records who changed what.
     const id = issueUrl.split("/").pop();
     const stored = await journey.call(ADA, "GET", `/api/issues/${id}`);
@@ -65,11 +65,16 @@ describe("issues against a server", () => {
 
   it("filters by chip and saves a view", async () => {
     await addIssue(page, projectUrl(), "Fix the fence");
-    await filterAndSaveView(page, projectUrl(), {
-      all: ["Water the tomatoes", "Fix the fence"],
-      open: ["Fix the fence"],
-      done: ["Water the tomatoes"],
-    });
+    await filterAndSaveView(
+      page,
+      projectUrl(),
+      {
+        all: ["Water the tomatoes", "Fix the fence"],
+        open: ["Fix the fence"],
+        done: ["Water the tomatoes"],
+      },
+      async () => {},
+    );
   });
 
   it("reloads a second page's list and issue page on another person's change", async () => {

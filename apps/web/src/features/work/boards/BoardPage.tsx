@@ -156,7 +156,8 @@ function BoardScreen(props: { projectId: string }) {
       </header>
       <Show when={project.value()} fallback={<LoadingIndicator />}>
         {(p) => (
-          <div class="board-lanes">
+          // biome-ignore lint/a11y/noNoninteractiveTabindex: the row scrolls sideways, so it takes focus for the keyboard to scroll it
+          <section class="board-lanes" aria-label="Lanes" tabIndex={0}>
             <For each={projectStatuses(p())}>
               {(status) => (
                 <Lane
@@ -167,7 +168,7 @@ function BoardScreen(props: { projectId: string }) {
                 />
               )}
             </For>
-          </div>
+          </section>
         )}
       </Show>
       <WorkList projectId={props.projectId} />

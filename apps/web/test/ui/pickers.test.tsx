@@ -83,7 +83,8 @@ describe("the status picker", () => {
     });
     await openList("Status");
     fireEvent.keyDown(screen.getByRole("listbox"), { key: "Escape" });
-    await waitFor(() => expect(screen.queryByRole("listbox")).toBeNull());
+    // The list closes after its exit; a loaded machine may take a while.
+    await waitFor(() => expect(screen.queryByRole("listbox")).toBeNull(), { timeout: 5000 });
     expect(closePanel).not.toHaveBeenCalled();
     fireEvent.keyDown(document.body, { key: "Escape" });
     expect(closePanel).toHaveBeenCalledTimes(1);

@@ -28,7 +28,8 @@ export function copyIn(value: unknown): unknown {
     default:
       throw unstorable(`A ${typeof value}`);
   }
-  if (value instanceof Blob) return value;
+  // Files go to the blob store as they are; a signal only travels with the call.
+  if (value instanceof Blob || value instanceof AbortSignal) return value;
   if (Array.isArray(value)) return value.map(copyIn);
   if (value instanceof Date) return value.toISOString();
   const prototype = Object.getPrototypeOf(value);

@@ -222,6 +222,8 @@ describe("the boundary between screens and the document", () => {
     await expect(
       api.createBrief(made.id, { title: "Plan", summary: "", scene: scene as never }),
     ).rejects.toMatchObject({ status: 400 });
+    // A signal is no stored value; it travels with the call.
+    expect((await api.session(new AbortController().signal)).user.name).toBe("You");
     await api.createTodo(made.id, "still saved");
     await settle(store);
     expect((await device.storedDocument())?.todos.map((t) => t.content)).toEqual(["still saved"]);

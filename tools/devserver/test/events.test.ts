@@ -6,7 +6,6 @@ import {
   type Loose,
   openEvents,
   register,
-  settle,
   start,
 } from "./support";
 
@@ -47,8 +46,16 @@ describe("the event stream", () => {
     expect(event.data.message.mentions).toEqual([
       { kind: "user", ref: "bob", id: bob.user.id, label: "Bob", found: true },
     ]);
-    await settle();
-    expect(eveEvents.events).toEqual([]);
+    // Eve's own project chat sends her an event after Ada's: once it is there, Ada's would be too.
+    const eves = await createProject(server, eve, "EVE");
+    await call(server, "POST", `/api/conversations/${eves.chatId}/messages`, {
+      token: eve.token,
+      body: { body: "mine" },
+    });
+    await eveEvents.next((e) => e.type === "message.created");
+    const messages = eveEvents.events.filter((e) => e.type === "message.created");
+    expect(messages.map((e) => e.data.message.body)).toEqual(["mine"]);
+    expect(eveEvents.events.some((e) => e.project_id === project.id)).toBe(false);
   });
 
   it("gives every reader their own `mine` on reaction updates", async () => {

@@ -7,7 +7,12 @@ application page counts as drawn when the top of the sidebar (workspace name, In
 shows text: many distinct colours where a blank window or the loading spinner shows one. The
 screen is sampled every few milliseconds through GDK.
 
-Environment: TOVRA_BIN (the executable), RUNS (number of starts, default 5).
+Each timed start of tovra follows one of the platform's floor (FLOOR_BIN, a minimal WebKitGTK
+window showing a one-line page that paints the same region), so that the figures compare within
+one run on a shared machine. After each drawn page both are left idle for a moment and their
+proportional memory (PSS of the process and its web processes) is read.
+
+Environment: TOVRA_BIN (the executable), FLOOR_BIN (the floor window), RUNS (default 5).
 """
 
 import json
@@ -31,11 +36,11 @@ TIMEOUT_S = 30.0
 GOAL_MS = 1000
 
 
-def app_window():
-    """The id and top-left corner of the window titled "Tovra" (the biggest one, as GTK also
+def app_window(title="Tovra"):
+    """The id and top-left corner of the window with that title (the biggest one, as GTK also
     makes a small hidden window of that name), or None while there is none."""
     found = subprocess.run(
-        ["xdotool", "search", "--name", "^Tovra$"], capture_output=True, text=True
+        ["xdotool", "search", "--name", f"^{title}$"], capture_output=True, text=True
     ).stdout.split()
     best = None
     for window in found:
@@ -88,25 +93,59 @@ def drawn(root, window, region):
     return colours(root, x + region[0], y + region[1], region[2], region[3]) >= MIN_COLOURS
 
 
-def start_until(binary, env, region, then=None):
-    """Starts tovra and waits until `region` of its window shows a page. Calls `then(window)`
-    once it does, when given. Returns the milliseconds from process start until the window was
-    mapped and until the page was drawn, or raises."""
+def tree_pss_mb(pid):
+    """Proportional memory of a process and all its descendants (the web and network
+    processes), in MB."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(ppid, []).append(int(entry))
+            except (OSError, ValueError, IndexError):
+                pass
+    total, todo = 0, [pid]
+    while todo:
+        p = todo.pop()
+        todo.extend(children.get(p, []))
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total / 1024
+
+
+IDLE_S = 3.0
+
+
+def start_until(binary, env, region, then=None, title="Tovra", pss=None):
+    """Starts the program and waits until `region` of its window shows a page. Calls
+    `then(window)` once it does, when given; with a `pss` list, waits IDLE_S and appends the
+    process tree's PSS. Returns the milliseconds from process start until the window was mapped
+    and until the page was drawn, or raises."""
     root = Gdk.get_default_root_window()
     started = time.monotonic()
-    proc = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    argv = binary if isinstance(binary, list) else [binary]
+    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         window = None
         while time.monotonic() - started < TIMEOUT_S:
             if proc.poll() is not None:
                 raise RuntimeError(f"tovra exited with {proc.returncode}")
             if window is None:
-                window = app_window()
+                window = app_window(title)
                 mapped = (time.monotonic() - started) * 1000
             if window is not None and drawn(root, window, region):
                 elapsed = (time.monotonic() - started) * 1000
                 if then:
                     then(window)
+                if pss is not None:
+                    time.sleep(IDLE_S)
+                    pss.append(tree_pss_mb(proc.pid))
                 return mapped, elapsed
             time.sleep(0.004)
         raise RuntimeError("no page within 30 s")
@@ -157,13 +196,22 @@ def main():
         # For comparison: the small setup page on the very first start shows what the window
         # and the web view take on their own.
         print(f"  first start: the setup page was drawn after {setup_ms:.0f} ms")
-        times = []
-        windows = []
+        times, windows, pss = [], [], []
+        floor_times, floor_pss = [], []
+        floor = os.environ.get("FLOOR_BIN")
+        floor = floor if floor and os.access(floor, os.X_OK) else None
         for i in range(runs):
-            mapped, ms = start_until(binary, env, SIDEBAR)
+            if floor:
+                _, floor_ms = start_until([floor, "--title", "Tovra floor"], env, SIDEBAR,
+                                          title="Tovra floor", pss=floor_pss)
+                floor_times.append(floor_ms)
+            mapped, ms = start_until(binary, env, SIDEBAR, pss=pss)
             times.append(ms)
             windows.append(mapped)
-            print(f"  start {i + 1}: {ms:7.0f} ms  (window mapped after {mapped:.0f} ms)")
+            line = f"  start {i + 1}: {ms:7.0f} ms  (window mapped after {mapped:.0f} ms), {pss[-1]:.0f} MB PSS idle"
+            if floor:
+                line += f"; floor {floor_ms:.0f} ms, {floor_pss[-1]:.0f} MB"
+            print(line)
     except RuntimeError as error:
         print(f"  FAILED: {error}")
         return 1
@@ -173,6 +221,10 @@ def main():
     verdict = "within" if median < GOAL_MS else "OVER"
     print(f"  median {median:.0f} ms over {runs} starts ({verdict} the {GOAL_MS} ms goal);"
           f" the window itself was mapped after {statistics.median(windows):.0f} ms")
+    if floor_times:
+        fm, tp, fp = statistics.median(floor_times), statistics.median(pss), statistics.median(floor_pss)
+        print(f"  RATIO cold start      tovra {median:.0f} ms / floor {fm:.0f} ms = {median / fm:.2f} x (goal <= 0.85 x)")
+        print(f"  RATIO idle memory     tovra {tp:.0f} MB / floor {fp:.0f} MB PSS = {tp / fp:.2f} x (goal <= 0.8 x)")
     return 0
 
 

@@ -17,6 +17,11 @@ void prepareEnvironment() {
 host::Options windowOptions(const std::shared_ptr<App>& app) {
   host::Options o;
   o.title = "Tovra";
+  o.appId = "app.tovra.Tovra";
+  o.wmClass = "Tovra";
+  if (app->web()) {
+    if (auto icon = app->web()->file("web/dist/favicon.svg")) o.iconSVG = std::string(*icon);
+  }
   o.width = 1280;
   o.height = 800;
   o.background = {10, 10, 11, 255};

@@ -20,6 +20,9 @@ struct Colour {
 
 struct Options {
   std::string title;
+  std::string appId;    // the desktop entry's and the icon's name, e.g. "app.tovra.Tovra"
+  std::string wmClass;  // the window's class, as the entry's StartupWMClass names it
+  std::string iconSVG;  // drawn when the icon theme has no icon named appId (not installed)
   int width = 0;
   int height = 0;
   Colour background;

@@ -1,6 +1,11 @@
 // The window host on Linux: one GTK window holding one WebKitGTK web view that loads the app from
 // tovra://app/ and sends every request on that scheme to the shell's handler.
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
@@ -9,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/gtk/gtk_host.h"
 #include "host/window_host.h"
@@ -31,6 +37,46 @@ gboolean runFunction(gpointer data) {
 }
 
 void deleteFunction(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+// Whether web content must be drawn by the CPU: no GPU render node can be opened (virtual
+// machines without one, containers, Xvfb on a bare server) or Mesa is told to draw in software.
+// GL compositing on a software rasteriser costs start-up time and memory and gains nothing.
+bool softwareRendering() {
+  const char* forced = g_getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (forced && *forced && std::string_view(forced) != "0") return true;
+  GDir* dri = g_dir_open("/dev/dri", 0, nullptr);
+  if (!dri) return true;
+  bool renderNode = false;
+  while (const char* name = g_dir_read_name(dri)) {
+    if (g_str_has_prefix(name, "renderD")) {
+      gchar* path = g_build_filename("/dev/dri", name, nullptr);
+      renderNode = renderNode || g_access(path, R_OK | W_OK) == 0;
+      g_free(path);
+    }
+  }
+  g_dir_close(dri);
+  return !renderNode;
+}
+
+// The window's icon: the installed theme's (every size it has), else the app's own SVG drawn once.
+void setIcon(GtkWindow* window, const Options& options) {
+  if (options.appId.empty()) return;
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), options.appId.c_str())) {
+    gtk_window_set_icon_name(window, options.appId.c_str());
+    return;
+  }
+  if (options.iconSVG.empty()) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  gdk_pixbuf_loader_set_size(loader, 256, 256);
+  const bool drawn =
+      gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(options.iconSVG.data()),
+                              options.iconSVG.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr);
+  if (GdkPixbuf* icon = drawn ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) {
+    gtk_window_set_icon(window, icon);
+  }
+  g_object_unref(loader);
+}
 
 void onScheme(WebKitURISchemeRequest* request, gpointer data) {
   serveSchemeRequest(request, *static_cast<const http::Handler*>(data));
@@ -99,6 +145,10 @@ std::expected<void, std::string> run(const Options& options) {
   static std::atomic<bool> started{false};
   if (started.exchange(true)) return std::unexpected("the window host runs once per process");
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("could not open display");
+  // The class is what the desktop entry's StartupWMClass matches on X11 (set after
+  // initialisation, which derives one from the program name). The program name itself stays
+  // "tovra", the name assistive technologies list the application under.
+  if (!options.wmClass.empty()) gdk_set_program_class(options.wmClass.c_str());
 
   // The main thread owns the main context for the whole run, so work posted from request
   // threads always waits for the main loop instead of running where it was posted.
@@ -119,10 +169,17 @@ std::expected<void, std::string> run(const Options& options) {
                            options.background.b / 255.0, options.background.a / 255.0};
   webkit_web_view_set_background_color(view, &background);
   gtk::installLinkPolicy(view);
+  if (gtk::softwareRendering()) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  // The load starts the web process now, while the window is still being built and mapped.
+  webkit_web_view_load_uri(view, std::string(gtk::kStartURI).c_str());
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), options.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), options.width, options.height);
+  gtk::setIcon(GTK_WINDOW(window), options);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
                      ctx.window = nullptr;
@@ -131,12 +188,18 @@ std::expected<void, std::string> run(const Options& options) {
                    }),
                    nullptr);
   gtk_widget_show_all(window);
+#ifdef GDK_WINDOWING_WAYLAND
+  // On Wayland the compositor matches the window to its desktop entry by the application id.
+  if (GdkWindow* shown = gtk_widget_get_window(window);
+      shown && GDK_IS_WAYLAND_WINDOW(shown) && !options.appId.empty()) {
+    gdk_wayland_window_set_application_id(shown, options.appId.c_str());
+  }
+#endif
 
   ctx.window = GTK_WINDOW(window);
   ctx.view = view;
   if (options.onStartup) options.onStartup(&ctx);
 
-  webkit_web_view_load_uri(view, std::string(gtk::kStartURI).c_str());
   gtk_main();
 
   // The window is gone: abandon what is still being answered, give the workers a moment.

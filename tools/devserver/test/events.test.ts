@@ -1,13 +1,5 @@
 import { describe, expect, it } from "vitest";
-import {
-  addMember,
-  call,
-  createProject,
-  type Loose,
-  openEvents,
-  register,
-  start,
-} from "./support";
+import { addMember, call, createProject, type Loose, openEvents, register, start } from "./support";
 
 describe("the event stream", () => {
   it("refuses a missing or unknown token", async () => {

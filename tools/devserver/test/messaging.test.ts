@@ -4,10 +4,10 @@ import {
   call,
   createProject,
   type Loose,
+  manualClock,
   openEvents,
   type Person,
   register,
-  settle,
   start,
 } from "./support";
 
@@ -23,8 +23,8 @@ async function post(server: Server, who: Person, conversationId: string, body: L
 }
 
 /** Ada owns the workspace, Bob is a member, Cy an admin; one project with its chat. */
-async function team() {
-  const server = await start();
+async function team(clock?: ReturnType<typeof manualClock>) {
+  const server = await start(clock ? { clock: clock.clock } : {});
   const ada = await register(server, "Ada Lovelace");
   const bob = await register(server, "Bob");
   const cy = await register(server, "Cy");
@@ -55,7 +55,9 @@ describe("clearing a chat", () => {
     expect(event.data).toEqual({ conversation_id: chatId, cleared: 2 });
 
     expect((await call(server, "DELETE", path, { token: ada.token })).body).toEqual({ cleared: 0 });
-    await settle();
+    // Events arrive in order: once a later message is in, an empty clear had its chance to show.
+    const later = await post(server, ada, chatId, "later");
+    await events.next((e) => e.type === "message.created" && e.data.message.id === later.id);
     expect(events.events.filter((e) => e.type === "conversation.cleared")).toHaveLength(1);
   });
 });
@@ -282,12 +284,13 @@ describe("editing and deleting", () => {
 
 describe("pins and forwarding", () => {
   it("pins and unpins, latest pin first", async () => {
-    const { server, ada, bob, chatId } = await team();
+    const time = manualClock();
+    const { server, ada, bob, chatId } = await team(time);
     const a = await post(server, ada, chatId, "a");
     const b = await post(server, ada, chatId, "b");
     const events = await openEvents(server, bob.token);
     await call(server, "PUT", `/api/messages/${a.id}/pin`, { token: bob.token });
-    await new Promise((r) => setTimeout(r, 5));
+    time.advance(1000);
     const pinned = await call(server, "PUT", `/api/messages/${b.id}/pin`, { token: bob.token });
     expect(pinned.body.pinned_at).toEqual(expect.any(String));
     const pins = async () =>

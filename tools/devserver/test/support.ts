@@ -182,6 +182,3 @@ export async function openEvents(server: DevServer, token: string): Promise<Even
     },
   };
 }
-
-/** Lets in-flight deliveries arrive before asserting that something did not. */
-export const settle = (ms = 150) => new Promise((r) => setTimeout(r, ms));

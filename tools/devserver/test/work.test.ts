@@ -1,8 +1,17 @@
 import { describe, expect, it } from "vitest";
-import { addMember, call, createProject, type Loose, openEvents, register, start } from "./support";
+import {
+  addMember,
+  call,
+  createProject,
+  type Loose,
+  manualClock,
+  openEvents,
+  register,
+  start,
+} from "./support";
 
-async function team() {
-  const server = await start();
+async function team(clock?: ReturnType<typeof manualClock>) {
+  const server = await start(clock ? { clock: clock.clock } : {});
   const ada = await register(server, "Ada");
   const bob = await register(server, "Bob");
   await addMember(server, ada, bob);
@@ -277,7 +286,8 @@ describe("todos, views and briefs", () => {
   });
 
   it("lists briefs newest first with the project's policy and one conversation each", async () => {
-    const { project, byAda } = await team();
+    const time = manualClock();
+    const { project, byAda } = await team(time);
     const base = `/api/projects/${project.id}`;
     expect((await byAda("GET", `${base}/briefs`)).body).toEqual({
       briefs: [],
@@ -286,7 +296,7 @@ describe("todos, views and briefs", () => {
     const first = (
       await byAda("POST", `${base}/briefs`, { title: "Flow", summary: "s", scene: {} })
     ).body;
-    await new Promise((r) => setTimeout(r, 5));
+    time.advance(1000);
     const second = (await byAda("POST", `${base}/briefs`, { title: "Data", issue_id: "i1" })).body;
     expect(second).toMatchObject({
       status: "open",

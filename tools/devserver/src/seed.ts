@@ -2,7 +2,9 @@
 // issues, labels and todos. Journeys use it to start the server in a known state; the format
 // is described in README.md.
 import type { Project, Role } from "../../../apps/web/src/core/records";
+import { HttpError } from "./http";
 import { findMentions } from "./ops/messaging";
+import { reviewFromInput } from "./ops/reviews";
 import { hashPassword, tokenDigest } from "./secrets";
 import { newId, type StoredIssue, type StoredMessage, type StoredUser } from "./state";
 import type { Store } from "./store";
@@ -58,6 +60,11 @@ export interface SeedProject {
   labels?: { name: string; color?: string }[];
   issues?: SeedIssue[];
   todos?: { content: string; done?: boolean }[];
+  /**
+   * Agent reviews in the shape an agent submits them (`agent`, `title`, `summary`, `files`,
+   * `issue` as a key of this project, ...), pending unless `status` says otherwise.
+   */
+  reviews?: (Record<string, unknown> & { status?: string; created_at?: string })[];
 }
 
 export interface Seed {
@@ -224,6 +231,19 @@ export async function applySeed(store: Store, input: unknown): Promise<void> {
         created_at: created,
         updated_at: created,
       });
+    }
+
+    for (const [j, r] of (p.reviews ?? []).entries()) {
+      const at = `${where}.reviews[${j}]`;
+      try {
+        const review = reviewFromInput(store, project, r);
+        if (r.status) review.status = r.status as typeof review.status;
+        review.created_at = r.created_at ?? stamp();
+        state.reviews.push(review);
+      } catch (error) {
+        if (error instanceof HttpError) fail(at, error.message);
+        throw error;
+      }
     }
   }
   store.changed();

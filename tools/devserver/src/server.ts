@@ -37,6 +37,8 @@ import { messagingRoutes } from "./ops/messaging";
 import { personalRoutes } from "./ops/personal";
 import { projectFileRoutes } from "./ops/project-files";
 import { projectRoutes } from "./ops/projects";
+import { pushRoutes } from "./ops/push";
+import { reviewRoutes, SUBMIT_REVIEW_PATH, submitReview } from "./ops/reviews";
 import { LISTENER_PATH, type WebhookSettings, Webhooks } from "./ops/webhooks";
 import { workRoutes } from "./ops/work";
 import { workspaceRoutes } from "./ops/workspaces";
@@ -110,6 +112,8 @@ function allRoutes(mailer: ResetMailer, linkBase: () => string): Routes {
     ...personalRoutes(),
     ...agentRoutes(),
     ...githubRoutes(),
+    ...reviewRoutes(),
+    ...pushRoutes(),
   };
 }
 
@@ -208,6 +212,9 @@ export async function createServer(options: ServerOptions = {}): Promise<DevServ
     }
     const endpoint = outsideTable[`${method} ${url.pathname}`];
     if (endpoint) return sendJson(res, 200, await endpoint.run(context(req, url, {}, auth)));
+    if (url.pathname === SUBMIT_REVIEW_PATH && method === "POST") {
+      return sendJson(res, 201, await submitReview(context(req, url, {}, signedIn())));
+    }
     if (!match) throw new HttpError(404, `No operation answers ${method} ${url.pathname}`);
 
     const rawRoute = raw[match.name];

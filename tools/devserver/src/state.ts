@@ -12,6 +12,7 @@ import type {
   Label,
   Message,
   Project,
+  Review,
   Role,
   SavedFilter,
   Thread,
@@ -145,6 +146,13 @@ export interface GitHubState {
   }[];
 }
 
+export interface PushSubscription {
+  endpoint: string;
+  p256dh: string;
+  auth: string;
+  created_at: string;
+}
+
 export interface State {
   users: StoredUser[];
   sessions: Session[];
@@ -177,6 +185,9 @@ export interface State {
   /** Per subscription, newest first; kept after the subscription goes. */
   webhook_deliveries: Record<string, WebhookDelivery[]>;
   github: GitHubState;
+  reviews: Review[];
+  /** Per user: the browsers that asked for web push. */
+  push_subscriptions: Record<string, PushSubscription[]>;
 }
 
 export function emptyState(): State {
@@ -208,6 +219,8 @@ export function emptyState(): State {
     webhooks: [],
     webhook_deliveries: {},
     github: { app: null, installations: [], links: [] },
+    reviews: [],
+    push_subscriptions: {},
   };
 }
 

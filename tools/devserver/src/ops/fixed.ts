@@ -1,6 +1,5 @@
-// Operations this server answers with constant data: health, push (switched off) and the lists
-// of features it does not have (reviews, source hosting),
-// which are empty rather than failing so that the screens showing them stay usable.
+// Operations this server answers with constant data: health, and the development view of a
+// project, which stays empty rather than failing so that the screen showing it stays usable.
 import { type Ctx, param, type Route, type Routes } from "../context";
 
 /** The version health reports: this stand-in server's own. */
@@ -20,16 +19,6 @@ function emptyFor(scope: "project" | "workspace", answer: () => Record<string, u
 export function fixedRoutes(): Routes {
   return {
     health: { public: true, run: () => ({ status: "ok", version: VERSION }) },
-    pushVapid: { public: true, run: () => ({ enabled: false, public_key: "", ephemeral: false }) },
-    listReviews: emptyFor("project", () => ({ reviews: [], pending: 0 })),
-    myReviews: { run: () => ({ reviews: [] }) },
-    issueReviews: {
-      run: (ctx) => {
-        const issue = ctx.store.state.issues.find((i) => i.id === param(ctx, "issueId"));
-        if (issue) ctx.store.project(issue.project_id, ctx.user);
-        return { reviews: [] };
-      },
-    },
     projectDevelopment: emptyFor("project", () => ({
       repos: [],
       fetched_at: new Date().toISOString(),

@@ -6,6 +6,7 @@ import { notFound } from "../http";
 import type { StoredMessage } from "../state";
 import type { Store } from "../store";
 import { FILE_PATH } from "./files";
+import { pendingReviewCounts } from "./reviews";
 
 /** Whether the reader has read the message: marked singly, or covered by a conversation mark. */
 function isRead(store: Store, userId: string, message: StoredMessage): boolean {
@@ -28,7 +29,7 @@ function unread(ctx: Ctx) {
       .filter((m) => m.author.id !== user.id && !isRead(store, user.id, m)).length;
     if (n > 0) counts[project.id] = n;
   }
-  return { unread: counts, reviews: {} };
+  return { unread: counts, reviews: pendingReviewCounts(store, user.id) };
 }
 
 /** Conversations of the reader's projects, by id. */

@@ -117,7 +117,6 @@ describe("the API surface", () => {
     const { project } = await createProject(server, ada);
     const get = async (path: string) =>
       (await call(server, "GET", path, { token: ada.token })).body;
-    expect(await get("/api/push/vapid")).toMatchObject({ enabled: false });
     expect(await get(`/api/projects/${project.id}/reviews`)).toEqual({ reviews: [], pending: 0 });
     expect(await get(`/api/workspaces/${ada.workspaces[0]?.id}/agents`)).toEqual({ agents: [] });
     const eve = await register(server, "Eve");

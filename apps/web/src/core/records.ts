@@ -523,6 +523,11 @@ export interface UserProfile {
     status: string;
     updated_at: IsoTime;
   }[];
-  mentions: { project_id: Id; author: string; body: string; created_at: IsoTime }[];
+  mentions: {
+    project_id: Id;
+    author: { name: string; kind: "user" | "agent" | string };
+    body: string;
+    created_at: IsoTime;
+  }[];
   recent_messages: { project_id: Id; project: string; body: string; created_at: IsoTime }[];
 }

@@ -3,6 +3,8 @@
 import { Navigate, Route, Router } from "@solidjs/router";
 import type { JSX } from "solid-js";
 import { AgentPage } from "../features/integrations/agents/AgentPage";
+import { InboxPage } from "../features/messaging/inbox/InboxPage";
+import { ProfilePage } from "../features/messaging/inbox/ProfilePage";
 import { BoardPage } from "../features/work/boards/BoardPage";
 import { HomePage } from "../features/work/home/HomePage";
 import { IssuePage } from "../features/work/issues/IssuePage";
@@ -15,7 +17,6 @@ import { ResetPage } from "./auth/ResetPage";
 import { SettingsPage } from "./settings/SettingsPage";
 import { AppShell } from "./shell/AppShell";
 import { IssueByKeyPage } from "./shell/IssueByKey";
-import { InboxPage, ProfilePage } from "./shell/placeholders";
 
 export function AppRoutes(props: { root?: (props: { children?: JSX.Element }) => JSX.Element }) {
   return (

@@ -2,7 +2,9 @@ import { useLocation } from "@solidjs/router";
 import Inbox from "lucide-solid/icons/inbox";
 import Plus from "lucide-solid/icons/plus";
 import Settings from "lucide-solid/icons/settings";
-import { createSignal, For, type JSX, Show } from "solid-js";
+import { createSignal, For, type JSX, onCleanup, Show } from "solid-js";
+import { ProjectBadges } from "../../features/messaging/inbox/ProjectBadges";
+import { startUnreadRefresh } from "../../features/messaging/inbox/unread";
 import { useSession } from "../auth/session-context";
 import type { Project, Workspace } from "../records";
 import { assetUrl, isLocal } from "../session";
@@ -55,6 +57,7 @@ export function Sidebar() {
   const [formOpen, setFormOpen] = createSignal(false);
   const workspace = () => session.workspaces()[0];
   const groups = () => groupProjects(session.workspaces(), projects.projects());
+  onCleanup(startUnreadRefresh());
 
   return (
     <nav class="sidebar" aria-label="Main">
@@ -136,6 +139,7 @@ function ProjectRow(props: { project: Project }) {
         {(src) => <img class="project-icon" src={src()} alt="" />}
       </Show>
       <span class="project-name">{props.project.name}</span>
+      <ProjectBadges projectId={props.project.id} />
     </NavLink>
   );
 }

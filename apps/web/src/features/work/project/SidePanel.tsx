@@ -3,6 +3,7 @@ import { type JSX, Match, onMount, Switch } from "solid-js";
 import { useDismiss } from "../../../ui/dismiss";
 import { useFocusReturn } from "../../../ui/focus-return";
 import { IssueList } from "../issues/IssueList";
+import { ReviewsPanel } from "../reviews/ReviewsPanel";
 import { ComingSoon } from "./ComingSoon";
 import { ProjectSettings } from "./settings/ProjectSettings";
 import { useProjectPage } from "./state";
@@ -66,7 +67,7 @@ function PanelContent(props: { view: PanelView }): JSX.Element {
         <ComingSoon what="Pull requests" />
       </Match>
       <Match when={props.view === "reviews"}>
-        <ComingSoon what="The review queue" />
+        <ReviewsPanel projectId={state.projectId} />
       </Match>
       <Match when={props.view === "development"}>
         <ComingSoon what="Development" />

@@ -5,6 +5,7 @@ import { initPrefs } from "./core/prefs";
 import { AppRoutes } from "./core/routes";
 import { isLocal, openExternal } from "./core/session";
 import { installExternalLinkHandler } from "./core/shell/external-links";
+import { NotificationListener } from "./features/notifications/NotificationListener";
 import { startLocalStore } from "./local/api";
 import "./styles.css";
 
@@ -26,6 +27,7 @@ if (root) {
   render(
     () => (
       <SessionProvider>
+        <NotificationListener />
         <AppRoutes />
       </SessionProvider>
     ),

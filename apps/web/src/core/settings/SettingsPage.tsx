@@ -2,11 +2,11 @@
 // depends on the mode (local or server) and on whether the user is in a workspace.
 //
 // Sections built elsewhere plug in below with one import and their place in the order:
-// - Notifications (server only): its content goes inside the "Notifications" section;
 // - the copy of local data to a server: `LocalCopyForm` in connection.tsx.
 import { createSignal, type JSX, Show } from "solid-js";
 import { AgentsSection } from "../../features/integrations/agents/AgentsSection";
 import { GitHubSection } from "../../features/integrations/github/GitHubSection";
+import { NotificationsSection } from "../../features/notifications/NotificationsSection";
 import { useSession } from "../auth/session-context";
 import type { Workspace } from "../records";
 import { isLocal } from "../session";
@@ -49,7 +49,9 @@ export function SettingsPage() {
       <ConnectionSection />
       <AppearanceSection />
       <Show when={!isLocal()}>
-        <SettingsSection title="Notifications">{/* push and in-app choices */}</SettingsSection>
+        <SettingsSection title="Notifications">
+          <NotificationsSection />
+        </SettingsSection>
       </Show>
       <AccountSection uploadError={uploadError} setUploadError={setUploadError} />
       <WorkspaceSection

@@ -37,7 +37,8 @@ function messageEvent(extra: Partial<Message> = {}): TovraEvent {
   return { type: "message.created", project_id: "p1", data: { message } };
 }
 
-const mentionOfAda = [{ kind: "user", id: "u-ada", name: "Ada Lovelace" }] as Message["mentions"];
+const mention = (id: string) => ({ kind: "user", ref: id, id, label: id, found: true });
+const mentionOfAda = [mention("u-ada")];
 const replyToAda = { id: "m0", author: "Ada Lovelace", preview: "", deleted: false };
 const agent = { id: "a1", name: "Builder", kind: "agent" as const, avatar_url: null };
 
@@ -92,7 +93,7 @@ describe("the notification decision", () => {
       ["agent message, default categories", messageEvent({ author: agent }), only({}), undefined],
       [
         "agent mention of someone else",
-        messageEvent({ author: agent, mentions: [{ kind: "user", id: "u-bob", name: "Bob" }] }),
+        messageEvent({ author: agent, mentions: [mention("u-bob")] }),
         only({ agents: true }),
         "Builder (agent)",
       ],

@@ -61,6 +61,12 @@ void installLinkPolicy(WebKitWebView* view);
 // Opens uri with the user's default handler; failures are not reported.
 void launchDefault(const std::string& uri);
 
+// Lets the app's origin show notifications without asking (notifications.cpp).
+void allowNotifications(WebKitWebContext* context);
+// Shows the page's notifications through the desktop's notification service; a click brings
+// the window forward and reaches the page.
+void installNotifications(WebKitWebView* view, GtkWindow* window);
+
 // The document-start script (see user_script.cpp).
 extern const char kUserScript[];
 

@@ -105,6 +105,7 @@ WebKitWebContext* newWebContext(const http::Handler* handler) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  allowNotifications(context);
   return context;
 }
 
@@ -198,6 +199,7 @@ std::expected<void, std::string> run(const Options& options) {
 
   ctx.window = GTK_WINDOW(window);
   ctx.view = view;
+  gtk::installNotifications(view, GTK_WINDOW(window));
   if (options.onStartup) options.onStartup(&ctx);
 
   gtk_main();

@@ -13,6 +13,7 @@ echo "notifications ($bin)"
 
 out=$work/out
 mkdir -p "$out"
+: >"$out/requests.log"
 project=3f0c9a7e-2b1d-4c5e-8f9a-0b1c2d3e4f50
 export TOVRA_TEST_TOKEN=ada-window-token
 export TOVRA_TEST_SEED='{
@@ -70,7 +71,7 @@ check "it offers the default action" test "$(field actions)" = "default,Open"
 message=$(head -n1 "$out/posted.jsonl" | node -e 'let s="";process.stdin.on("data",d=>s+=d).on("end",()=>process.stdout.write(JSON.parse(s).id))')
 before=$(wc -l <"$out/requests.log")
 gdbus emit --session --object-path /org/freedesktop/Notifications \
-  --signal org.freedesktop.Notifications.ActionInvoked "$(field id)" default >/dev/null
+  --signal org.freedesktop.Notifications.ActionInvoked "uint32 $(field id)" "'default'" >/dev/null
 opened() { tail -n "+$((before + 1))" "$out/requests.log" | grep -q "^GET /api/projects/$project"; }
 check "a click opens the message's project in the window" wait_until 20 opened
 check "the window is still up" kill -0 "$app_pid"

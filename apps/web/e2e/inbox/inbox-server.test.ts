@@ -102,13 +102,16 @@ describe("reviews, the inbox and profiles against a server", () => {
   it("raises the unread badge for a mention and marks it read when followed", async () => {
     await page.goto(`${journey.shell.url}/app/inbox`);
     await page.getByRole("heading", { name: "Inbox" }).waitFor();
+    // Ada read the project's chat before; nothing is unread until Bob writes.
+    const unread = sidebarRow().locator(".count-badge-unread");
+    await sidebarRow().waitFor();
+    expect(await unread.count()).toBe(0);
     const chat = await journey.call(BOB, "GET", `/api/projects/${WEB}/conversation`);
     const posted = await journey.call(BOB, "POST", `/api/conversations/${chat.id}/messages`, {
       body: "Could you look at this, @user:ada-lovelace?",
     });
 
-    const unread = sidebarRow().locator(".count-badge-unread");
-    await expect.poll(() => unread.textContent()).toBe("2");
+    await expect.poll(() => unread.textContent()).toBe("1");
     const mention = page.getByRole("link", { name: /Bob Stone/ });
     await mention.waitFor();
     expect(await mention.getAttribute("class")).not.toContain("inbox-row-read");
@@ -130,7 +133,7 @@ describe("reviews, the inbox and profiles against a server", () => {
     await page.goto(`${journey.shell.url}/app/p/${WEB}`);
     await page.getByRole("link", { name: "Bob Stone" }).first().click();
     await page.waitForURL(/\/app\/u\/[0-9a-f-]{36}$/);
-    await page.getByRole("heading", { name: "Bob Stone" }).waitFor();
+    await page.getByRole("heading", { name: "Bob Stone", exact: true }).waitFor();
     await page.getByText(/Member since .* · 2 messages · 0 issues touched/).waitFor();
     await page.getByText("No assigned issues in shared workspaces").waitFor();
     await page.getByText("Could you look at this, @user:ada-lovelace?").waitFor();

@@ -49,11 +49,22 @@ export async function readPushState(): Promise<{ ephemeral: boolean; subscribed:
 export class PushRefused extends Error {}
 
 /**
+ * The worker's registration once it is active. Without any registration (the desktop window's
+ * scheme cannot register one) waiting would never end, so that fails at once.
+ */
+async function activeRegistration(): Promise<ServiceWorkerRegistration> {
+  if (!(await navigator.serviceWorker.getRegistration(WORKER_PATH))) {
+    throw new Error("The service worker is not registered");
+  }
+  return navigator.serviceWorker.ready;
+}
+
+/**
  * Cancels this browser's subscription: the server first, then the browser. A refusal by the
  * server throws and keeps the browser's subscription.
  */
 export async function unsubscribePush(): Promise<void> {
-  const registration = await navigator.serviceWorker.ready;
+  const registration = await activeRegistration();
   const subscription = await registration.pushManager.getSubscription();
   if (!subscription) return;
   await api.pushUnsubscribe(subscription.endpoint);
@@ -69,7 +80,7 @@ export async function subscribePush(report: {
   onPermission: (p: Permission) => void;
   onEphemeral: (ephemeral: boolean) => void;
 }): Promise<void> {
-  const registration = await navigator.serviceWorker.ready;
+  const registration = await activeRegistration();
   const permission = await Notification.requestPermission();
   report.onPermission(permission);
   if (permission !== "granted") throw new PushRefused("Notification permission was not granted");

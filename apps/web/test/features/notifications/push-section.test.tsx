@@ -95,6 +95,17 @@ describe("the push half", () => {
     expect(screen.getByRole("button", { name: "Disable push" })).toBeTruthy();
   });
 
+  it("fails at once when the page has no worker registration", async () => {
+    Object.defineProperty(navigator, "serviceWorker", {
+      configurable: true,
+      value: { ready: new Promise(() => {}), getRegistration: async () => undefined },
+    });
+    render(() => <NotificationsSection />);
+    fireEvent.click(await pushButton("Enable push"));
+    await screen.findByText("The service worker is not registered");
+    expect(screen.getByRole("button", { name: "Enable push" })).toBeTruthy();
+  });
+
   it("explains a refused permission and a server without keys", async () => {
     permissionAnswer = "denied";
     render(() => <NotificationsSection />);

@@ -1,5 +1,6 @@
 // The inbox and the profile page in offline mode: nothing to show, and a profile needs a server.
 import { afterAll, beforeAll, describe, it } from "vitest";
+import { expectAccessible } from "../support/axe";
 import { type OfflineJourney, startOfflineJourney } from "../support/offline-journey";
 
 describe("the inbox in offline mode", () => {
@@ -25,5 +26,6 @@ describe("the inbox in offline mode", () => {
       .waitFor({ state: "detached" });
     await page.goto(`${journey.shell.url}/app/u/00000000-0000-4000-8000-000000000000`);
     await page.getByText("Could not load this user — you may share no workspaces.").waitFor();
+    await expectAccessible(page, "profile that cannot load");
   });
 });

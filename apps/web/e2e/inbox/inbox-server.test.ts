@@ -4,6 +4,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { acmeTeam } from "../support/accounts";
+import { expectAccessible } from "../support/axe";
 import { type ServerJourney, startServerJourney } from "../support/server-journey";
 
 const ADA = "ada-inbox-token";
@@ -58,6 +59,7 @@ describe("reviews, the inbox and profiles against a server", () => {
 
     const first = card("Add the export button");
     await first.getByText("+10 -0 across 1 file").waitFor();
+    await expectAccessible(page, "reviews panel");
     await first.getByRole("button", { name: "Diff" }).click();
     await first.getByText("+export").waitFor();
     await first.getByRole("button", { name: "Approve" }).click();
@@ -94,6 +96,7 @@ describe("reviews, the inbox and profiles against a server", () => {
     await row.waitFor();
     expect(await row.textContent()).toContain("Builder Bot · Website WEB");
     expect(await sidebarRow().locator(".count-badge-reviews").textContent()).toBe("1");
+    await expectAccessible(page, "inbox with a review");
     await row.click();
     await page.waitForURL(/tab=reviews/);
     await card("Tidy the header").waitFor();
@@ -126,7 +129,7 @@ describe("reviews, the inbox and profiles against a server", () => {
     await page.goto(`${journey.shell.url}/app/inbox`);
     const read = page.getByRole("link", { name: /Bob Stone/ });
     await expect.poll(() => read.getAttribute("class")).toContain("inbox-row-read");
-    expect(await read.evaluate((el) => getComputedStyle(el).opacity)).toBe("0.6");
+    await expectAccessible(page, "inbox with a read mention");
   });
 
   it("opens a profile from a message author's name", async () => {
@@ -137,6 +140,7 @@ describe("reviews, the inbox and profiles against a server", () => {
     await page.getByText(/Member since .* · 2 messages · 0 issues touched/).waitFor();
     await page.getByText("No assigned issues in shared workspaces").waitFor();
     await page.getByText("Could you look at this, @user:ada-lovelace?").waitFor();
+    await expectAccessible(page, "profile");
     expect(journey.errors).toEqual([]);
   });
 });

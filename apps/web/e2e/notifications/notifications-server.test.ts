@@ -4,6 +4,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { acmeTeam } from "../support/accounts";
+import { expectAccessible } from "../support/axe";
 import { type ServerJourney, startServerJourney } from "../support/server-journey";
 
 const ADA = "ada-notify-token";
@@ -74,6 +75,7 @@ describe("in-app notifications against a server", () => {
     await page.getByRole("button", { name: "Enable notifications" }).click();
     await page.getByRole("button", { name: "Disable notifications" }).waitFor();
     await page.getByText("Notify me about").waitFor();
+    await expectAccessible(page, "settings with notifications on");
     await expect.poll(shown).toEqual([{ title: "Tovra", body: "Notifications are on" }]);
 
     await post("Could you check the header, @user:ada-lovelace?");

@@ -38,6 +38,7 @@ export function ProfilePage() {
           <LoadingIndicator />
         </Match>
         <Match when={profile.error}>
+          <h1 class="visually-hidden">Profile</h1>
           <p class="inbox-note" role="alert">
             Could not load this user — you may share no workspaces.
           </p>

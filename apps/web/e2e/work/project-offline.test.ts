@@ -96,7 +96,7 @@ describe("the project page in offline mode", () => {
 
     // The older name is read; choosing another view writes `view` and drops `tab`.
     await page.goto(projectUrl("?tab=reviews"));
-    await sidePanel(page).getByRole("heading", { name: "Reviews" }).waitFor();
+    await sidePanel(page).getByRole("heading", { name: "Reviews", exact: true }).waitFor();
     await rail(page).getByRole("button", { name: "Issues" }).click();
     await sidePanel(page).getByRole("heading", { name: "Issues" }).waitFor();
     expect(query(page).get("view")).toBe("issues");

@@ -103,7 +103,7 @@ describe("the project page against a server", () => {
 
   it("opens the side panel from the rail and closes it with Escape, the view in the address", async () => {
     await rail(page).getByRole("button", { name: "Reviews" }).click();
-    await sidePanel(page).getByRole("heading", { name: "Reviews" }).waitFor();
+    await sidePanel(page).getByRole("heading", { name: "Reviews", exact: true }).waitFor();
     expect(query(page).get("view")).toBe("reviews");
     expect(await sidePanel(page).getByText("WEB", { exact: true }).count()).toBe(1);
     await rail(page).getByRole("button", { name: "Project settings" }).click();
@@ -114,7 +114,7 @@ describe("the project page against a server", () => {
     expect(query(page).has("view")).toBe(false);
 
     await page.goto(projectUrl("?tab=reviews"));
-    await sidePanel(page).getByRole("heading", { name: "Reviews" }).waitFor();
+    await sidePanel(page).getByRole("heading", { name: "Reviews", exact: true }).waitFor();
     await rail(page).getByRole("button", { name: "Commits" }).click();
     await sidePanel(page).getByRole("heading", { name: "Commits" }).waitFor();
     expect(query(page).toString()).toBe("view=commits");

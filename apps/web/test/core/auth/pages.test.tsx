@@ -16,6 +16,8 @@ const mocks = vi.hoisted(() => ({
 }));
 vi.mock("../../../src/core/api/facade", () => ({ api: mocks.api }));
 vi.mock("../../../src/core/auth/server-client", () => ({ clientFor: mocks.clientFor }));
+// The application shell's badges listen to the event stream, which a test document lacks.
+vi.mock("../../../src/core/events", () => import("../../support/fake-events"));
 
 const user = { id: "u1", email: "ada@example.com", name: "Ada", avatar_url: null, created_at: "" };
 

@@ -48,7 +48,8 @@ describe("reviews, the inbox and profiles against a server", () => {
   });
 
   const sidebarRow = () => page.locator(".project-row", { hasText: "Website" });
-  const card = (title: string) => page.getByRole("article", { name: title });
+  const card = (title: string) =>
+    page.locator(".reviews-list").getByRole("article", { name: title });
 
   it("answers seeded reviews from the reviews panel, the badge following", async () => {
     await page.goto(`${journey.shell.url}/app/p/${WEB}?view=reviews`);
@@ -78,8 +79,9 @@ describe("reviews, the inbox and profiles against a server", () => {
     await amber.waitFor({ state: "detached" });
 
     await page.getByRole("button", { name: "Approved" }).click();
+    await card("Rename the footer").waitFor({ state: "detached" });
     await card("Add the export button").waitFor();
-    expect(await page.getByRole("article").count()).toBe(1);
+    expect(await page.locator(".reviews-list").getByRole("article").count()).toBe(1);
     await page.getByRole("button", { name: "Superseded" }).click();
     await page.getByText("Nothing in this state").waitFor();
   });

@@ -2,12 +2,12 @@
 import { createSignal, For, Match, onCleanup, Show, Switch } from "solid-js";
 import { api } from "../../../core/api/facade";
 import { subscribe } from "../../../core/events";
+import { plainPreview } from "../../../core/preview";
 import type { InboxMention, Review } from "../../../core/records";
 import { assetUrl } from "../../../core/session";
 import { relativeTime } from "../../../core/text";
 import { Avatar } from "../../../ui/Avatar";
 import { LoadingIndicator } from "../../../ui/Spinner";
-import { plainPreview } from "../render/text";
 import { mentionTarget } from "./links";
 import "./inbox.css";
 

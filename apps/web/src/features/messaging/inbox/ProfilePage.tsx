@@ -2,13 +2,13 @@
 import { useParams } from "@solidjs/router";
 import { createResource, For, type JSX, Match, Show, Switch } from "solid-js";
 import { api } from "../../../core/api/facade";
+import { plainPreview } from "../../../core/preview";
 import type { UserProfile } from "../../../core/records";
 import { assetUrl } from "../../../core/session";
 import { relativeTime } from "../../../core/text";
 import { Avatar } from "../../../ui/Avatar";
 import { LoadingIndicator } from "../../../ui/Spinner";
 import { nameColors } from "../conversation/name-colors";
-import { plainPreview } from "../render/text";
 import "./inbox.css";
 
 /** The colour of the name: the person's own, else the member colour known on this page. */

@@ -369,38 +369,33 @@ TEST(Proxy, HeadGetsTheHeadAlone) {
 }
 
 TEST(Proxy, EventStreamReachesThePageEventByEvent) {
-  const int kEvents = 4;
-  std::mutex mu;
-  std::vector<testing::Clock::time_point> written;
+  constexpr int kEvents = 4;
+  auto event = [](int i) { return "data: {\"n\":" + std::to_string(i) + "}\n\n"; };
+  testing::TimedRecorder w;
+  // The server writes the next event only once the page holds the last one: a proxy that
+  // buffered the stream would leave the gate shut until it timed out.
+  std::array<std::atomic<bool>, kEvents> reachedPage{};
   Upstream up([&](const Received&, Conn& c) {
     c.write(
         "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
         "Transfer-Encoding: chunked\r\n\r\n");
     for (int i = 0; i < kEvents; ++i) {
-      {
-        std::lock_guard lock(mu);
-        written.push_back(testing::Clock::now());
-      }
-      c.write(testing::chunk("data: {\"n\":" + std::to_string(i) + "}\n\n"));
-      std::this_thread::sleep_for(150ms);
+      c.write(testing::chunk(event(i)));
+      reachedPage[i] = w.waitForBody(event(i), 10s);
     }
     c.write("0\r\n\r\n");
   });
   auto proxy = proxyTo(up.url());
-  testing::TimedRecorder w;
   proxy(w, testing::request("GET", "/api/events"));
 
   EXPECT_EQ(w.status(), 200);
   EXPECT_EQ(w.headers().get("Content-Type"), "text/event-stream");
+  for (int i = 0; i < kEvents; ++i) {
+    EXPECT_TRUE(reachedPage[i]) << "event " << i << " waited for the next one";
+  }
   auto pieces = w.pieces();
   ASSERT_EQ(pieces.size(), static_cast<std::size_t>(kEvents));
-  for (int i = 0; i < kEvents; ++i) {
-    EXPECT_EQ(pieces[i].bytes, "data: {\"n\":" + std::to_string(i) + "}\n\n");
-    // Each event reached the page before the upstream even wrote the next one.
-    if (i + 1 < kEvents) {
-      EXPECT_LT(pieces[i].at, written[i + 1]) << "event " << i;
-    }
-  }
+  for (int i = 0; i < kEvents; ++i) EXPECT_EQ(pieces[i].bytes, event(i));
   EXPECT_GE(w.flushes(), kEvents + 1);  // the head and every event
 }
 
@@ -615,13 +610,16 @@ TEST(Proxy, AbandonedRequestClosesTheUpstreamConnection) {
   for (bool viaSignal : {true, false}) {
     SCOPED_TRACE(viaSignal ? "cancel signal" : "failed write");
     std::promise<bool> closed;
+    std::promise<void> hungUp;
+    auto afterHangUp = hungUp.get_future();
     Upstream up([&](const Received&, Conn& c) {
       c.write(
           "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n"
           "\r\n" +
           testing::chunk("data: first\n\n"));
       if (!viaSignal) {
-        std::this_thread::sleep_for(100ms);
+        // The next event meets a page that has gone.
+        afterHangUp.wait_for(10s);
         c.write(testing::chunk("data: second\n\n"));
       }
       closed.set_value(c.waitClosed(10s));
@@ -635,6 +633,7 @@ TEST(Proxy, AbandonedRequestClosesTheUpstreamConnection) {
       r.cancel->cancel();
     } else {
       w.hangUp();
+      hungUp.set_value();
     }
     auto result = closed.get_future();
     ASSERT_EQ(result.wait_for(15s), std::future_status::ready);

@@ -20,12 +20,16 @@ export PROBE_PAGES=$window_dir/probe PROBE_OUT=$out
 # Another origin for the page to embed and to navigate to.
 start_upstream 10 node "$window_dir/upstream.mjs" "$window_dir/probe" "$out"
 upstream=http://127.0.0.1:$upstream_port
-# A port nobody listens on (taken from the system, then let go).
-dead=http://127.0.0.1:$(node -e '
-  const s = require("node:net").createServer().listen(0, "127.0.0.1", () => {
-    console.log(s.address().port);
-    s.close();
-  });')
+# A port that refuses connections: bound but never listening, and held for the whole run so that
+# nothing else can take it.
+start dead python3 -u -c '
+import socket, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+print("bound", s.getsockname()[1])
+while True: time.sleep(3600)'
+wait_until 10 grep -q '^bound ' "$work/dead.log" || give_up "a refusing port is held"
+dead=http://127.0.0.1:$(awk '/^bound /{print $2}' "$work/dead.log")
 export PROBE_UPSTREAM=$upstream PROBE_DEAD=$dead
 
 check "without a display, run fails with \"could not open display\"" \

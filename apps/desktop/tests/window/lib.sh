@@ -116,6 +116,16 @@ screenshot() {
   import -window root "$file" 2>/dev/null && identify -format '%k' "$file"
 }
 
+# colour_pixels NAME RRGGBB: how many pixels of the screenshot NAME have exactly that colour. The
+# screen and a window's own background never have a page's text colour, so a count of it shows
+# that the page itself was drawn.
+colour_pixels() {
+  stream -map rgb -storage-type char "$artifacts/$1.png" - 2>/dev/null | python3 -c '
+import sys
+want, data = bytes.fromhex(sys.argv[1]), sys.stdin.buffer.read()
+print(sum(data[i:i + 3] == want for i in range(0, len(data) - 2, 3)))' "$2"
+}
+
 # A default browser that only writes down what it was asked to open ($work/opened.txt).
 use_recording_browser() {
   opened=$work/opened.txt

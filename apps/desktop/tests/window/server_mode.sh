@@ -17,6 +17,27 @@ mkdir -p "$out"
 start_upstream 10 node "$window_dir/upstream.mjs" "$window_dir/server" "$out"
 export TOVRA_URL=http://127.0.0.1:$upstream_port
 
+# on_disk STAMP: the web view's files hold STAMP both in local storage and in IndexedDB. Local
+# storage reaches the disk a moment after the page's write; the next run reads only what did.
+on_disk() {
+  python3 - "$XDG_DATA_HOME/tovra/webview" "$1" <<'PY'
+import os, sys
+root, stamp = sys.argv[1:]
+def holds(sub):
+    for folder, _, files in os.walk(os.path.join(root, sub)):
+        for name in files:
+            try:
+                with open(os.path.join(folder, name), "rb") as f:
+                    data = f.read()
+            except OSError:  # a journal file that went away
+                continue
+            if stamp.encode("utf-8") in data or stamp.encode("utf-16-le") in data:
+                return True
+    return False
+sys.exit(0 if holds("localstorage") and holds("databases/indexeddb") else 1)
+PY
+}
+
 # run_app N: one run of tovra until its page reports done; results in $out/results-N.jsonl.
 run_app() {
   local results=$out/results.jsonl
@@ -26,9 +47,14 @@ run_app() {
   check "run $1: a window titled \"Tovra\" opens" wait_until 20 has_window Tovra
   check "run $1: the page reports all its checks" wait_until 60 grep -q '"name":"done"' "$results"
   check "run $1: the window is still up" kill -0 "$app_pid"
-  local colours
-  colours=$(screenshot "server-mode-$1")
-  check "run $1: the screenshot shows the page ($colours colours)" test "${colours:-0}" -gt 1
+  screenshot "server-mode-$1" >/dev/null
+  local text
+  text=$(colour_pixels "server-mode-$1" e8e8ea)
+  check "run $1: the screenshot shows the page's text ($text pixels of its colour)" test "${text:-0}" -gt 100
+  local stamp
+  if stamp=$(result "$results" "storage written"); then
+    check "run $1: the stored values reached the disk" wait_until 20 on_disk "$stamp"
+  fi
   stop_pid "$app_pid"
   cp "$results" "$out/results-$1.jsonl"
   if ((checks_failed)); then tail -n 20 "$work/app-$1.log"; fi

@@ -87,8 +87,9 @@ for (const name of expected) {
 process.exit(ok ? 0 : 1);
 JS
 
-colours=$(screenshot window-host)
-check "the screenshot shows the page ($colours colours)" test "${colours:-0}" -gt 1
+screenshot window-host >/dev/null
+text=$(colour_pixels window-host e8e8ea)
+check "the screenshot shows the page's text ($text pixels of its colour)" test "${text:-0}" -gt 100
 
 events=$out/events.log
 check "the start-up hook ran" grep -qx startup "$events"

@@ -220,9 +220,17 @@ async function main() {
     return outcomes.join("; ");
   });
 
+  // WebKit does not follow a redirect answered on the app's own scheme: a page load is followed
+  // by the host (checked by the script), a fetch gets the answer as sent, Location included.
   await check("redirect", async () => {
     const r = await fetch("/redirect");
-    return `status ${r.status} redirected=${r.redirected} url=${r.url} body=${JSON.stringify((await r.text()).slice(0, 20))}`;
+    const body = await r.text();
+    const location = r.headers.get("Location");
+    const seen = `status ${r.status} redirected=${r.redirected} location=${location} body=${JSON.stringify(body.slice(0, 20))}`;
+    expect(r.status === 302 && !r.redirected, `not the answer as sent: ${seen}`);
+    expect(location === "/landing.txt?from=redirected", `Location lost: ${seen}`);
+    expect(new URL(r.url).pathname === "/redirect", `another address: ${r.url}`);
+    return seen;
   });
 
   const file = new File([sampleBytes(300000)], 'na"me\n.bin', { type: "application/x-probe" });

@@ -18,7 +18,6 @@ const check = async (name, fn) => {
     await report(name, false, e?.message ? e.message : e);
   }
 };
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The same bytes the script computes: every byte value, in a pattern.
 const sampleBytes = (n) => {
@@ -102,7 +101,6 @@ async function main() {
     const stamp = String(Date.now());
     localStorage.setItem("tovra.windowTest", stamp);
     await idb("readwrite", (s) => s.put(stamp, "written"));
-    await sleep(2000); // local storage reaches the disk shortly after the write
     return stamp;
   });
   await report("done", true);

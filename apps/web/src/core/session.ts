@@ -4,10 +4,10 @@ import { createSignal } from "solid-js";
 import { stripTrailingSlashes } from "./address";
 import { createClient } from "./api/client";
 import type { Api } from "./api/types";
+import { hashText } from "./display";
 import { randomId } from "./ids";
 import type { Project } from "./records";
 import { readStored, removeStored, writeStored } from "./storage";
-import { hashText } from "./text";
 
 const SERVER_URL_KEY = "tovra.serverUrl";
 const TOKEN_KEY = "tovra.token";

@@ -1,6 +1,6 @@
 import { Avatar as ArkAvatar } from "@ark-ui/solid";
 import { Show } from "solid-js";
-import { initials } from "../core/text";
+import { initials } from "../core/display";
 import "./ui.css";
 
 /**

@@ -1,7 +1,7 @@
 import ChevronDown from "lucide-solid/icons/chevron-down";
 import { createSignal, For, onCleanup, onMount, Show } from "solid-js";
+import { relativeTime } from "../core/display";
 import type { RepoLink } from "../core/records";
-import { relativeTime } from "../core/text";
 import { useDismiss } from "./dismiss";
 import "./repo-picker.css";
 

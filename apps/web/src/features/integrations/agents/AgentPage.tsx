@@ -3,7 +3,7 @@
 import { useParams } from "@solidjs/router";
 import { createResource, For, Show } from "solid-js";
 import { api } from "../../../core/api/facade";
-import { relativeTime } from "../../../core/text";
+import { relativeTime } from "../../../core/display";
 import { LoadingIndicator } from "../../../ui/Spinner";
 import { AgentLogo } from "./AgentLogo";
 import { ScopeChips, tokenUsage } from "./parts";

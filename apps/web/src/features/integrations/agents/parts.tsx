@@ -1,7 +1,7 @@
 // Pieces the agents section and the agent page both show.
 import { For } from "solid-js";
+import { relativeTime } from "../../../core/display";
 import type { AgentToken } from "../../../core/records";
-import { relativeTime } from "../../../core/text";
 
 export function tokenUsage(token: AgentToken): string {
   const used = token.last_used_at ? `used ${relativeTime(token.last_used_at)}` : "unused";

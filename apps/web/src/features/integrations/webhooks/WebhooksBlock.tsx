@@ -3,9 +3,9 @@
 // secret, which lives only in this block's memory and goes with it.
 import { createSignal, For, onCleanup, Show } from "solid-js";
 import { api } from "../../../core/api/facade";
+import { relativeTime } from "../../../core/display";
 import type { Webhook, WebhookDelivery } from "../../../core/records";
 import { serverUrl } from "../../../core/session";
-import { relativeTime } from "../../../core/text";
 import { errorText, FormError } from "../../../ui/errors";
 import { Spinner } from "../../../ui/Spinner";
 import { ConfirmDialog } from "../../messaging/conversation/ConfirmDialog";

@@ -1,9 +1,9 @@
 // The reply bar: whom the next message answers, with a way to cancel.
 import Reply from "lucide-solid/icons/reply";
 import X from "lucide-solid/icons/x";
+import { authorColor, nameInk } from "../../../core/display";
 import { plainPreview } from "../../../core/preview";
 import type { Message } from "../../../core/records";
-import { authorColor, nameInk } from "../../../core/text";
 import { RenderedText } from "../render/RenderedText";
 import { REPLY_PREVIEW_LENGTH } from "./logic";
 

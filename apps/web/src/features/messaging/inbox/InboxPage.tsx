@@ -1,11 +1,11 @@
 // The inbox: reviews awaiting the user's verdict, then the messages that mention them.
 import { createSignal, For, Match, onCleanup, Show, Switch } from "solid-js";
 import { api } from "../../../core/api/facade";
+import { relativeTime } from "../../../core/display";
 import { subscribe } from "../../../core/events";
 import { plainPreview } from "../../../core/preview";
 import type { InboxMention, Review } from "../../../core/records";
 import { assetUrl } from "../../../core/session";
-import { relativeTime } from "../../../core/text";
 import { Avatar } from "../../../ui/Avatar";
 import { LoadingIndicator } from "../../../ui/Spinner";
 import { mentionTarget } from "./links";

@@ -2,10 +2,10 @@
 import { useParams } from "@solidjs/router";
 import { createResource, For, type JSX, Match, Show, Switch } from "solid-js";
 import { api } from "../../../core/api/facade";
+import { relativeTime } from "../../../core/display";
 import { plainPreview } from "../../../core/preview";
 import type { UserProfile } from "../../../core/records";
 import { assetUrl } from "../../../core/session";
-import { relativeTime } from "../../../core/text";
 import { Avatar } from "../../../ui/Avatar";
 import { LoadingIndicator } from "../../../ui/Spinner";
 import { nameColors } from "../conversation/name-colors";

@@ -6,8 +6,8 @@ import MessagesSquare from "lucide-solid/icons/messages-square";
 import Pin from "lucide-solid/icons/pin";
 import PinOff from "lucide-solid/icons/pin-off";
 import { createSignal, For, Show } from "solid-js";
+import { nameInk } from "../../../core/display";
 import type { Message } from "../../../core/records";
-import { nameInk } from "../../../core/text";
 import { colorOf } from "../conversation/name-colors";
 import { pinnedPreview } from "./wording";
 

@@ -1,9 +1,9 @@
 // The texts of threads, pins and conversions as plain functions, shared by the chips, lists,
 // panel and dialogs.
 
+import { relativeTime } from "../../../core/display";
 import { plainPreview } from "../../../core/preview";
 import type { Mention, Message, ThreadView } from "../../../core/records";
-import { relativeTime } from "../../../core/text";
 
 /** The quick reactions of the message toolbar, in order. */
 export const QUICK_REACTIONS = ["👀", "✅", "❤️", "🎉"] as const;

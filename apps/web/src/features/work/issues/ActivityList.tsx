@@ -1,6 +1,6 @@
 import { For, Show } from "solid-js";
+import { relativeTime } from "../../../core/display";
 import type { IssueActivity } from "../../../core/records";
-import { relativeTime } from "../../../core/text";
 import { activityActor, activityText } from "./activity";
 
 /** The full local date and time of an ISO time, for tooltips. */

@@ -15,6 +15,7 @@ import {
 } from "solid-js";
 import { api } from "../../../core/api/facade";
 import type { IssueUpdate } from "../../../core/api/types";
+import { relativeTime } from "../../../core/display";
 import { subscribe } from "../../../core/events";
 import {
   type Issue,
@@ -23,7 +24,6 @@ import {
   projectStatuses,
   type WorkspaceMember,
 } from "../../../core/records";
-import { relativeTime } from "../../../core/text";
 import { FormError } from "../../../ui/errors";
 import { LabelChip, LabelPicker } from "../../../ui/LabelPicker";
 import { AssigneePicker, PriorityPicker, StatusPicker } from "../../../ui/pickers";

@@ -2,8 +2,8 @@
 // link to the project's review queue.
 import { A } from "@solidjs/router";
 import { For, Show } from "solid-js";
+import { relativeTime } from "../../../core/display";
 import type { Review } from "../../../core/records";
-import { relativeTime } from "../../../core/text";
 
 const STATUS_TEXT: Record<string, string> = {
   pending: "Pending",

@@ -2,6 +2,7 @@ import FolderGit2 from "lucide-solid/icons/folder-git-2";
 import { createEffect, createMemo, For, type JSX, on, onCleanup, Show } from "solid-js";
 import { api } from "../../../core/api/facade";
 import { useSession } from "../../../core/auth/session-context";
+import { relativeTime } from "../../../core/display";
 import { subscribe } from "../../../core/events";
 import {
   type Issue,
@@ -11,7 +12,6 @@ import {
   type WorkspaceMember,
 } from "../../../core/records";
 import { assetUrl } from "../../../core/session";
-import { relativeTime } from "../../../core/text";
 import { Avatar } from "../../../ui/Avatar";
 import { ProjectSearch } from "../../messaging/search/ProjectSearch";
 import { openCount } from "../todos/rules";

@@ -2,9 +2,9 @@
 // and, while it is pending, the verdict form. Shown by the reviews panel and the issue page.
 import { createSignal, For, Show } from "solid-js";
 import { api } from "../../../core/api/facade";
+import { relativeTime } from "../../../core/display";
 import type { Review, ReviewFile } from "../../../core/records";
 import { assetUrl } from "../../../core/session";
-import { relativeTime } from "../../../core/text";
 import { Avatar } from "../../../ui/Avatar";
 import { errorText, FormError } from "../../../ui/errors";
 import { RenderedText } from "../../messaging/render/RenderedText";

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiClientError } from "../../../../src/core/api/error";
-import { AUTHOR_COLORS } from "../../../../src/core/text";
+import { AUTHOR_COLORS } from "../../../../src/core/display";
 import {
   arrivalText,
   clearErrorText,

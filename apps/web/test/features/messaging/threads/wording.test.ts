@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
+import { relativeTime } from "../../../../src/core/display";
 import type { ThreadView } from "../../../../src/core/records";
 import { connect, disconnect, enterLocal } from "../../../../src/core/session";
-import { relativeTime } from "../../../../src/core/text";
 import { currentMessageAddress } from "../../../../src/features/messaging/threads/copy";
 import {
   cut,

@@ -1,8 +1,8 @@
 import { createSignal, createUniqueId, Show } from "solid-js";
 import { isApiClientError } from "../../../../core/api/error";
 import { api } from "../../../../core/api/facade";
+import { initials } from "../../../../core/display";
 import { assetUrl, isLocal } from "../../../../core/session";
-import { initials } from "../../../../core/text";
 import { errorText, FormError } from "../../../../ui/errors";
 import { safeHref } from "../sidebar-rules";
 import { useProjectPage } from "../state";

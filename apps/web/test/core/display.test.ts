@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { AUTHOR_COLORS, authorColor, initials, relativeTime } from "../../src/core/text";
+import { AUTHOR_COLORS, authorColor, initials, relativeTime } from "../../src/core/display";
 
 describe("initials", () => {
   it.each([

@@ -1,4 +1,4 @@
-// Small text helpers shared by many screens: initials, author colours and relative times.
+// Small display helpers shared by many screens: initials, author colours and relative times.
 // (One-line previews and file sizes: preview.ts.)
 
 /** The first character of each of the first two words of a name, upper-cased; "?" when blank. */

@@ -49,7 +49,10 @@ xdotool mouseup 1
 
 check "the lane receives the drop" wait_until 10 has_result done
 expect_result "$results" drop "id=issue-1 types=*text/tovra-issue* started=*text/tovra-issue*"
-colours=$(screenshot board-drag)
-check "the screenshot shows the page ($colours colours)" test "${colours:-0}" -gt 3
+screenshot board-drag >/dev/null
+lane=$(colour_pixels board-drag d97706)
+card=$(colour_pixels board-drag 0891b2)
+check "the screenshot shows the lane ($lane pixels of its colour)" test "${lane:-0}" -gt 50000
+check "the screenshot shows the card ($card pixels of its colour)" test "${card:-0}" -gt 5000
 check "the window is still up" kill -0 "$app_pid"
 finish

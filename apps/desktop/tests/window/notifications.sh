@@ -75,8 +75,10 @@ gdbus emit --session --object-path /org/freedesktop/Notifications \
 opened() { tail -n "+$((before + 1))" "$out/requests.log" | grep -q "^GET /api/projects/$project"; }
 check "a click opens the message's project in the window" wait_until 20 opened
 check "the window is still up" kill -0 "$app_pid"
-colours=$(screenshot notifications)
-check "the screenshot shows the page ($colours colours)" test "${colours:-0}" -gt 1
+screenshot notifications >/dev/null
+# The light theme's rail colour (also its second surface): the app itself is drawn, not a blank window.
+rail=$(colour_pixels notifications f4f2ee)
+check "the screenshot shows the app ($rail pixels of its rail colour)" test "${rail:-0}" -gt 50000
 [[ -n $message ]] || fail "the mention was posted"
 if ((checks_failed)); then
   tail -n 20 "$work/app.log"

@@ -31,7 +31,7 @@ import { LoadingIndicator } from "../../../ui/Spinner";
 import { MirrorBadge } from "../issues/badges";
 import { quietLoad } from "../project/load";
 import { WorkList } from "../todos/WorkList";
-import { DRAG_TYPE, issueToMove, laneCards } from "./rules";
+import { DRAG_TYPE, issueToMove, laneCards, laneForKey, MOVE_KEYS } from "./rules";
 import "./board.css";
 
 export function BoardPage() {
@@ -89,12 +89,15 @@ function BoardScreen(props: { projectId: string }) {
     }
   }
 
-  async function drop(laneId: string, droppedId: string) {
+  async function drop(laneId: string, droppedId: string, refocus = false) {
     const issue = issueToMove(issues(), droppedId, laneId);
     if (!issue) return;
     try {
       await api.updateIssue(issue.id, { status: laneId });
       await loadIssues();
+      // A card moved from the keyboard keeps the focus in its new lane.
+      if (refocus)
+        document.querySelector<HTMLElement>(`[data-issue-id="${CSS.escape(issue.id)}"]`)?.focus();
     } catch {
       // The card stays where it was.
     }
@@ -165,6 +168,13 @@ function BoardScreen(props: { projectId: string }) {
                   status={status}
                   cards={laneCards(issues(), status.id)}
                   onDrop={(id) => void drop(status.id, id)}
+                  onKeyMove={(id, event) => {
+                    const laneIds = projectStatuses(p()).map((s) => s.id);
+                    const target = laneForKey(laneIds, status.id, event);
+                    if (!target) return;
+                    event.preventDefault();
+                    void drop(target, id, true);
+                  }}
                 />
               )}
             </For>
@@ -254,6 +264,7 @@ function Lane(props: {
   status: StatusDefinition;
   cards: Issue[];
   onDrop: (issueId: string) => void;
+  onKeyMove: (issueId: string, event: KeyboardEvent) => void;
 }) {
   const [over, setOver] = createSignal(false);
   return (
@@ -286,6 +297,10 @@ function Lane(props: {
                 class="board-card"
                 href={`/app/p/${props.projectId}/i/${issue.id}`}
                 draggable="true"
+                data-issue-id={issue.id}
+                aria-keyshortcuts={MOVE_KEYS}
+                title="Drag to another lane, or Alt+← / Alt+→"
+                onKeyDown={(event) => props.onKeyMove(issue.id, event)}
                 onDragStart={(event) => {
                   event.dataTransfer?.setData(DRAG_TYPE, issue.id);
                   if (event.dataTransfer) event.dataTransfer.effectAllowed = "move";

@@ -22,3 +22,19 @@ export function issueToMove(
   const issue = issues.find((i) => i.id === droppedId);
   return issue && issue.status !== laneId ? issue : undefined;
 }
+
+/** The keys that move a focused card one lane left or right: the keyboard's drag and drop. */
+export const MOVE_KEYS = "Alt+ArrowLeft Alt+ArrowRight";
+
+/** The lane a card moves to for a key, or undefined when the key moves nothing (or no lane is there). */
+export function laneForKey(
+  laneIds: readonly string[],
+  currentId: string,
+  event: { key: string; altKey: boolean; ctrlKey: boolean; metaKey: boolean; shiftKey: boolean },
+): string | undefined {
+  if (!event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return undefined;
+  const step = event.key === "ArrowLeft" ? -1 : event.key === "ArrowRight" ? 1 : 0;
+  const at = laneIds.indexOf(currentId);
+  if (step === 0 || at < 0) return undefined;
+  return laneIds[at + step];
+}

@@ -3,7 +3,12 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from "@solidjs/te
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DEFAULT_STATUSES, type Issue, type Project } from "../../../../src/core/records";
 import { BoardPage } from "../../../../src/features/work/boards/BoardPage";
-import { DRAG_TYPE, issueToMove, laneCards } from "../../../../src/features/work/boards/rules";
+import {
+  DRAG_TYPE,
+  issueToMove,
+  laneCards,
+  laneForKey,
+} from "../../../../src/features/work/boards/rules";
 import { deliver, forgetSubscribers } from "../../../support/fake-events";
 
 const mocks = vi.hoisted(() => ({
@@ -67,6 +72,33 @@ describe("lanes and drops", () => {
     ["no id", "", "done", undefined],
   ])("a drop onto %s moves %s", (_, id, lane, moved) => {
     expect(issueToMove(issues, id, lane)?.id).toBe(moved);
+  });
+});
+
+describe("keyboard moves", () => {
+  const lanes = ["backlog", "todo", "done"];
+  const key = (
+    k: string,
+    mods: Partial<Record<"altKey" | "ctrlKey" | "metaKey" | "shiftKey", boolean>> = {},
+  ) => ({
+    key: k,
+    altKey: false,
+    ctrlKey: false,
+    metaKey: false,
+    shiftKey: false,
+    ...mods,
+  });
+  it.each([
+    ["Alt+Right", "todo", key("ArrowRight", { altKey: true }), "done"],
+    ["Alt+Left", "todo", key("ArrowLeft", { altKey: true }), "backlog"],
+    ["Alt+Left from the first lane", "backlog", key("ArrowLeft", { altKey: true }), undefined],
+    ["Alt+Right from the last lane", "done", key("ArrowRight", { altKey: true }), undefined],
+    ["a plain arrow", "todo", key("ArrowRight"), undefined],
+    ["Ctrl+Alt+Right", "todo", key("ArrowRight", { altKey: true, ctrlKey: true }), undefined],
+    ["Alt+Up", "todo", key("ArrowUp", { altKey: true }), undefined],
+    ["an unknown lane", "gone", key("ArrowRight", { altKey: true }), undefined],
+  ])("%s from %s", (_, from, event, to) => {
+    expect(laneForKey(lanes, from, event)).toBe(to);
   });
 });
 
@@ -139,6 +171,24 @@ describe("the board page", () => {
     dropOn("In progress", "a");
     await waitFor(() => expect(within(lane("In progress")).getByText("Issue a")).toBeTruthy());
     expect(mocks.api.updateIssue).toHaveBeenCalledExactlyOnceWith("a", { status: "in_progress" });
+  });
+
+  it("moves a focused card one lane with Alt+arrow keys and keeps it focused", async () => {
+    await open();
+    mocks.api.updateIssue.mockResolvedValue({});
+    const card = () => screen.getByText("Issue a").closest("a") as HTMLElement;
+    fireEvent.keyDown(card(), { key: "ArrowRight" });
+    fireEvent.keyDown(card(), { key: "ArrowRight", altKey: true, shiftKey: true });
+    await new Promise((r) => setTimeout(r, 0));
+    expect(mocks.api.updateIssue).not.toHaveBeenCalled();
+
+    mocks.api.listIssues.mockResolvedValue({
+      issues: [issue("a", "in_progress"), issue("b", "done")],
+    });
+    fireEvent.keyDown(card(), { key: "ArrowRight", altKey: true });
+    await waitFor(() => expect(within(lane("In progress")).getByText("Issue a")).toBeTruthy());
+    expect(mocks.api.updateIssue).toHaveBeenCalledExactlyOnceWith("a", { status: "in_progress" });
+    await waitFor(() => expect(document.activeElement).toBe(card()));
   });
 
   it("names a view, filters by it, and returns to the plain board when it is deleted", async () => {

@@ -2,6 +2,7 @@
 // "* (all events)" toggle is offered, and subscribing says it needs a server.
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { whenStored } from "../support/local-document";
 import { type OfflineJourney, startOfflineJourney } from "../support/offline-journey";
 
 describe("outbound webhooks in offline mode", () => {
@@ -25,6 +26,8 @@ describe("outbound webhooks in offline mode", () => {
     await page.getByLabel("Project name").fill("Hooks");
     await page.getByRole("button", { name: "Create", exact: true }).click();
     await page.waitForURL(/\/app\/p\/[0-9a-f-]{36}$/);
+    // The new project is on disk before the page loads again.
+    await whenStored<unknown[]>(page, "projects", (list) => list.length === 1);
     await page.goto(`${page.url()}?view=settings`);
 
     const block = page.getByRole("region", { name: "Outbound webhooks" });

@@ -2,10 +2,10 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, it } from "vitest";
 import { screenshot } from "../frame/support";
-import { storedDocument } from "../support/local-document";
+import { storedDocument, whenStored } from "../support/local-document";
 import { type OfflineJourney, startOfflineJourney } from "../support/offline-journey";
 import { dragBetweenLanes, nameAndDeleteView, todoRoundTrip } from "./board-support";
-import { pick, whenStored } from "./issues-support";
+import { pick } from "./issues-support";
 
 describe("the board in offline mode", () => {
   let journey: OfflineJourney;

@@ -3,14 +3,9 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { screenshot } from "../frame/support";
+import { whenStored } from "../support/local-document";
 import { type OfflineJourney, startOfflineJourney } from "../support/offline-journey";
-import {
-  addIssue,
-  createAndEditIssue,
-  filterAndSaveView,
-  type Settle,
-  whenStored,
-} from "./issues-support";
+import { addIssue, createAndEditIssue, filterAndSaveView, type Settle } from "./issues-support";
 
 describe("issues in offline mode", () => {
   let journey: OfflineJourney;

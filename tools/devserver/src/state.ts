@@ -1,4 +1,5 @@
 // The whole state of the stand-in server as one plain JSON-able value, and its file persistence.
+
 import { randomUUID } from "node:crypto";
 import { mkdir, readFile, rename, rm, writeFile } from "node:fs/promises";
 import { dirname } from "node:path";
@@ -20,6 +21,7 @@ import type {
   User,
   WebhookDelivery,
 } from "../../../apps/web/src/core/records";
+import type { ProviderIssue } from "./ops/github-provider";
 
 export interface StoredUser extends User {
   password_hash: string;
@@ -144,6 +146,8 @@ export interface GitHubState {
     name: string;
     default_branch: string;
   }[];
+  /** Issues opened at the provider from here, by repository full name (absent in older files). */
+  pushed?: Record<string, ProviderIssue[]>;
 }
 
 export interface PushSubscription {

@@ -49,7 +49,11 @@ describe("source-hosting app and its fake provider", () => {
     const login = after.installations[0].account_login;
 
     const repos = (await byAda("GET", `/api/workspaces/${workspace}/github/repos`)).body.repos;
-    expect(repos.map((r: Loose) => r.full_name)).toEqual([`${login}/website`, `${login}/api`]);
+    expect(repos.map((r: Loose) => r.full_name)).toEqual([
+      `${login}/website`,
+      `${login}/api`,
+      `${login}/archive`,
+    ]);
     const website = repos[0];
     const link = (body: Loose) => byAda("PUT", `/api/projects/${project.id}/github/repo`, body);
     const linkBody = {

@@ -9,16 +9,11 @@ import { badRequest, HttpError, notFound, readBody } from "../http";
 import { newId } from "../state";
 import type { Store } from "../store";
 import { FILE_PATH } from "./files";
+import { FAKE_PROVIDER, PROVIDER_REPOS, providerPageTitle } from "./github-provider";
 
-export const FAKE_PROVIDER = "/fake-github/";
+export { FAKE_PROVIDER };
 
 const MANAGERS_ONLY = "Only workspace owners and admins can manage the GitHub connection.";
-
-/** What every installation of the fake provider sees: two repositories of its account. */
-const FAKE_REPOS = [
-  { name: "website", private: false, description: "The public site", default_branch: "main" },
-  { name: "api", private: true, description: "The service behind it", default_branch: "trunk" },
-];
 
 /** This server's address as the browser sees it (the request's Host). */
 function origin(req: IncomingMessage): string {
@@ -34,7 +29,7 @@ function installUrl(req: IncomingMessage, store: Store, workspaceId?: string): s
 
 function repoLink(
   installation: { account_login: string; installation_id: number },
-  repo: (typeof FAKE_REPOS)[number],
+  repo: { name: string; private: boolean; description: string; default_branch: string },
   id = `${installation.installation_id}:${repo.name}`,
 ): RepoLink {
   return {
@@ -55,7 +50,7 @@ function availableRepos(store: Store, workspaceId: string): RepoLink[] {
   if (!store.state.github.app) return [];
   return store.state.github.installations
     .filter((i) => i.workspace_id === workspaceId)
-    .flatMap((i) => FAKE_REPOS.map((r) => repoLink(i, r)));
+    .flatMap((i) => PROVIDER_REPOS.map((r) => repoLink(i, r)));
 }
 
 function managedWorkspace(ctx: Ctx, id: string) {
@@ -103,7 +98,7 @@ function projectRepos(store: Store, projectId: string): RepoLink[] {
   return store.state.github.links
     .filter((l) => l.project_id === projectId)
     .map((l) => {
-      const known = FAKE_REPOS.find((r) => r.name === l.name);
+      const known = PROVIDER_REPOS.find((r) => r.name === l.name);
       const repo = known ?? { name: l.name, private: false, description: "", default_branch: "" };
       const installation = store.state.github.installations.find(
         (i) => i.installation_id === l.installation_id,
@@ -224,6 +219,10 @@ export function githubRoutes(): Routes {
   };
 }
 
+function escapeHtml(text: string): string {
+  return text.replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`);
+}
+
 function page(res: ServerResponse, status: number, body: string) {
   res.writeHead(status, { "Content-Type": "text/html; charset=utf-8" });
   res.end(`<!doctype html><title>Fake GitHub</title><main><h1>${body}</h1></main>`);
@@ -275,5 +274,7 @@ export async function fakeProvider(
     }
     return page(res, 200, "Installed — return to the app");
   }
+  const title = req.method === "GET" ? providerPageTitle(store, path) : undefined;
+  if (title !== undefined) return page(res, 200, escapeHtml(title));
   return page(res, 404, "Not found");
 }

@@ -33,6 +33,7 @@ import {
 } from "./ops/files";
 import { fixedRoutes } from "./ops/fixed";
 import { FAKE_PROVIDER, fakeProvider, githubRoutes } from "./ops/github";
+import { githubMirrorRoutes } from "./ops/github-mirror";
 import { messagingRoutes } from "./ops/messaging";
 import { personalRoutes } from "./ops/personal";
 import { projectFileRoutes } from "./ops/project-files";
@@ -112,6 +113,7 @@ function allRoutes(mailer: ResetMailer, linkBase: () => string): Routes {
     ...personalRoutes(),
     ...agentRoutes(),
     ...githubRoutes(),
+    ...githubMirrorRoutes(),
     ...reviewRoutes(),
     ...pushRoutes(),
   };

@@ -30,7 +30,7 @@ const BRIEF_STATUSES = ["open", "resolved", "archived"];
 const BRIEF_POLICIES = ["on_request", "pre_merge", "never"];
 
 /** An issue as the client sees it: without the activity list kept beside it. */
-function shown(issue: StoredIssue) {
+export function shown(issue: StoredIssue) {
   const { activity: _, ...rest } = issue;
   return rest;
 }

@@ -28,6 +28,7 @@ import { FormError } from "../../../ui/errors";
 import { LabelChip, LabelPicker } from "../../../ui/LabelPicker";
 import { AssigneePicker, PriorityPicker, StatusPicker } from "../../../ui/pickers";
 import { LoadingIndicator } from "../../../ui/Spinner";
+import { PushControl } from "../../integrations/github/PushControl";
 import { ProjectChat } from "../../messaging/conversation/ProjectChat";
 import { RenderedText } from "../../messaging/render/RenderedText";
 import { quietLoad } from "../project/load";
@@ -146,7 +147,18 @@ function IssueScreen(props: { projectId: string; issueId: string }) {
                     /
                   </span>
                   <span class="issue-key mono">{issue().key}</span>
-                  <Show when={issue().github}>{(mirror) => <MirrorBadge mirror={mirror()} />}</Show>
+                  <Show
+                    when={issue().github}
+                    fallback={
+                      <PushControl
+                        projectId={props.projectId}
+                        issueId={props.issueId}
+                        onPushed={() => void loadIssue()}
+                      />
+                    }
+                  >
+                    {(mirror) => <MirrorBadge mirror={mirror()} />}
+                  </Show>
                 </nav>
                 <IssueTitle
                   title={issue().title}

@@ -27,6 +27,10 @@ export function activityText(entry: Pick<IssueActivity, "kind" | "payload">): st
       return "commented";
     case "from_message":
       return "converted from a message";
+    case "imported":
+      return "imported it from GitHub";
+    case "pushed":
+      return "pushed it to GitHub";
     default:
       return entry.kind.replaceAll("_", " ");
   }

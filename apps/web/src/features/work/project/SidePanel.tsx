@@ -2,6 +2,7 @@ import X from "lucide-solid/icons/x";
 import { type JSX, Match, onMount, Switch } from "solid-js";
 import { useDismiss } from "../../../ui/dismiss";
 import { useFocusReturn } from "../../../ui/focus-return";
+import { DevelopmentView } from "../../integrations/github/development/DevelopmentView";
 import { IssueList } from "../issues/IssueList";
 import { ReviewsPanel } from "../reviews/ReviewsPanel";
 import { ComingSoon } from "./ComingSoon";
@@ -69,8 +70,10 @@ function PanelContent(props: { view: PanelView }): JSX.Element {
       <Match when={props.view === "reviews"}>
         <ReviewsPanel projectId={state.projectId} />
       </Match>
-      <Match when={props.view === "development"}>
-        <ComingSoon what="Development" />
+      <Match when={props.view === "development" && state.project()}>
+        {(project) => (
+          <DevelopmentView projectId={project().id} workspaceId={project().workspace_id} />
+        )}
       </Match>
       <Match when={props.view === "commits"}>
         <ComingSoon what="Commits" />

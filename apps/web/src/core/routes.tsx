@@ -1,7 +1,7 @@
 // The route table. There is deliberately no catch-all: a path that matches nothing renders
 // nothing.
 import { Navigate, Route, Router } from "@solidjs/router";
-import type { JSX } from "solid-js";
+import { type JSX, onCleanup } from "solid-js";
 import { AgentPage } from "../features/integrations/agents/AgentPage";
 import { InboxPage } from "../features/messaging/inbox/InboxPage";
 import { ProfilePage } from "../features/messaging/inbox/ProfilePage";
@@ -16,9 +16,11 @@ import { RegisterPage } from "./auth/RegisterPage";
 import { ResetPage } from "./auth/ResetPage";
 import { SettingsPage } from "./settings/SettingsPage";
 import { AppShell } from "./shell/AppShell";
+import { installAddressRepair } from "./shell/address-repair";
 import { IssueByKeyPage } from "./shell/IssueByKey";
 
 export function AppRoutes(props: { root?: (props: { children?: JSX.Element }) => JSX.Element }) {
+  onCleanup(installAddressRepair());
   return (
     <Router root={props.root}>
       <Route path="/login" component={LoginPage} />

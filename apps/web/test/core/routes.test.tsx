@@ -16,6 +16,13 @@ const mocks = vi.hoisted(() => ({
 vi.mock("../../src/core/api/facade", () => ({ api: mocks.api }));
 // Pages reached here subscribe to the event stream, which happy-dom does not have.
 vi.mock("../../src/core/events", () => import("../support/fake-events"));
+// The project page has its own tests; here it only shows which project the address names.
+vi.mock("../../src/features/work/project/ProjectPage", async () => {
+  const { useParams } = await import("@solidjs/router");
+  return {
+    ProjectPage: () => <p>Project page of {useParams().projectId}</p>,
+  };
+});
 
 const user = { id: "u1", email: "ada@example.com", name: "Ada", avatar_url: null, created_at: "" };
 const signedIn = () => mocks.api.session.mockResolvedValue({ user, workspaces: [] });
@@ -90,6 +97,53 @@ describe("routes and guards", () => {
     await new Promise((r) => setTimeout(r, 10));
     expect(container.innerHTML).toBe("");
     expect(here()).toBe("/nothing");
+  });
+
+  it.each([
+    ["/app/p/%zz", "/app/p/%25zz", "Project page of %25zz"],
+    [
+      "/app/p/%E0%A4%A?view=issues",
+      "/app/p/%25E0%25A4%25A?view=issues",
+      "Project page of %25E0%25A4%25A",
+    ],
+  ])(
+    "opens %s, whose escapes are malformed, as %s without an error",
+    async (path, repaired, text) => {
+      signedIn();
+      const failures: unknown[] = [];
+      const onError = (event: PromiseRejectionEvent | ErrorEvent) =>
+        failures.push("reason" in event ? event.reason : event.error);
+      window.addEventListener("unhandledrejection", onError);
+      window.addEventListener("error", onError);
+      try {
+        open(path);
+        await screen.findByText(text);
+        expect(here()).toBe(repaired);
+        // The shell's links are drawn, so each compared itself with the address.
+        expect(screen.getByRole("button", { name: "Account menu" })).toBeTruthy();
+        expect(failures).toEqual([]);
+      } finally {
+        window.removeEventListener("unhandledrejection", onError);
+        window.removeEventListener("error", onError);
+      }
+    },
+  );
+
+  it("follows a link in the page whose escapes are malformed to the page it names", async () => {
+    signedIn();
+    open("/app/settings");
+    await screen.findByRole("heading", { name: "Settings" });
+    const link = document.createElement("a");
+    link.href = "/app/p/abc%zz";
+    link.textContent = "a link in a message";
+    document.body.append(link);
+    try {
+      link.click();
+      await screen.findByText("Project page of abc%25zz");
+      expect(here()).toBe("/app/p/abc%25zz");
+    } finally {
+      link.remove();
+    }
   });
 
   it("mounts the placeholder pages and the settings' appearance rows inside the shell", async () => {

@@ -1,14 +1,6 @@
 // Helpers of the project page journeys.
 import type { Locator, Page } from "playwright-core";
 import { expectAccessible } from "../support/axe";
-import { storedDocument } from "../support/local-document";
-
-/** The project as the local store keeps it in the browser's database. */
-export async function storedLocalProject(page: Page, projectId: string) {
-  // biome-ignore lint/suspicious/noExplicitAny: the stored project, read as the store keeps it
-  const projects = await storedDocument<any[]>(page, "projects");
-  return projects.find((p) => p.id === projectId);
-}
 
 export function sidePanel(page: Page): Locator {
   return page.locator(".side-panel");

@@ -13,7 +13,7 @@ export function installAddressRepair(win: Window = window): () => void {
 
   const onClick = (event: MouseEvent) => {
     const anchor = event.target instanceof Element ? event.target.closest("a[href]") : null;
-    if (!(anchor instanceof win.HTMLAnchorElement) || anchor.origin !== win.location.origin) return;
+    if (!(anchor instanceof HTMLAnchorElement) || anchor.origin !== win.location.origin) return;
     const path = wellFormedPath(anchor.pathname);
     if (path !== anchor.pathname) anchor.pathname = path;
   };

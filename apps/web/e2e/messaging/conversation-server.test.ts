@@ -1,29 +1,15 @@
 // The project chat in server mode: tovra-serve in front of the stand-in server, two people in two
-// browser contexts. Messages arrive through the event stream, earlier pages keep the view still,
-// links jump to old messages, and editing, deleting and clearing follow the server's rules.
-import { randomUUID } from "node:crypto";
+// browser contexts. Messages arrive through the event stream, and editing, deleting and clearing
+// follow the server's rules. A long history is in paging.test.ts, over both modes.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { acmeTeam } from "../support/accounts";
 import { expectAccessible } from "../support/axe";
 import { type ServerJourney, startServerJourney } from "../support/server-journey";
-import {
-  messageId,
-  numbered,
-  openChat,
-  rowWith,
-  scrollGap,
-  spacedTimes,
-  todayAt,
-  topOf,
-} from "./support";
+import { messageId, openChat, rowWith, scrollGap, todayAt } from "./support";
 
 const ADA = "ada-chat-token";
 const BOB = "bob-chat-token";
 const TEAM = "5b0d8f35-4a1b-4c55-9a2e-1f4f1e5d0c01";
-const HISTORY = "5b0d8f35-4a1b-4c55-9a2e-1f4f1e5d0c02";
-const bodies = numbered(160);
-const ids = bodies.map(() => randomUUID());
-const times = spacedTimes(160);
 
 const seed = {
   ...acmeTeam({ ada: ADA, bob: BOB }),
@@ -40,18 +26,6 @@ const seed = {
         { author: "ada@example.com", body: "Five minutes on", created_at: todayAt(10) },
         { author: "bob@example.com", body: "Bob chimes in", created_at: todayAt(11) },
       ],
-    },
-    {
-      id: HISTORY,
-      workspace: "acme",
-      name: "History",
-      key: "HIS",
-      messages: bodies.map((body, i) => ({
-        id: ids[i],
-        author: i % 2 ? "bob@example.com" : "ada@example.com",
-        body,
-        created_at: times[i],
-      })),
     },
   ],
 };
@@ -154,57 +128,6 @@ describe("the project chat against a server", () => {
     }
     await ada.context().close();
     await bob.context().close();
-  });
-
-  it("loads earlier pages without moving what is on screen", async () => {
-    const page = await open(ADA, `/app/p/${HISTORY}`);
-    await rowWith(page, "Numbered message 159").waitFor();
-    expect(await page.locator(".msg-row").count()).toBe(50);
-    expect(await scrollGap(page)).toBeLessThan(60);
-
-    await page.locator(".conversation-scroll").evaluate((s) => {
-      s.scrollTop = 0;
-    });
-    const first = rowWith(page, "Numbered message 110");
-    const before = await topOf(first);
-    await page.getByRole("button", { name: "Load earlier" }).click();
-    await rowWith(page, "Numbered message 60").waitFor({ state: "attached" });
-    expect(await page.locator(".msg-row").count()).toBe(100);
-    expect(Math.abs((await topOf(first)) - before)).toBeLessThanOrEqual(1);
-    await page.context().close();
-  });
-
-  it("jumps to a linked message three pages back and highlights it for a moment", async () => {
-    const context = await journey.newContext(ADA);
-    const page = await context.newPage();
-    const pages: string[] = [];
-    page.on("request", (r) => {
-      if (r.url().includes("/messages?"))
-        pages.push(new URL(r.url()).searchParams.get("before") ?? "");
-    });
-    await page.goto(`${journey.shell.url}/app/p/${HISTORY}?msg=${ids[5]}`);
-    const target = page.locator(`#msg-${ids[5]}`);
-    await target.waitFor();
-    await page.waitForFunction(
-      (id) => document.getElementById(`msg-${id}`)?.classList.contains("msg-highlighted"),
-      ids[5],
-    );
-    // The first page and three earlier ones, each before the oldest listed message.
-    expect(pages).toEqual(["", ids[110], ids[60], ids[10]]);
-    // Centred in the list.
-    const centre = await page.locator(".conversation-scroll").evaluate((s) => {
-      const r = s.getBoundingClientRect();
-      return r.top + r.height / 2;
-    });
-    const box = await target.boundingBox();
-    expect(Math.abs((box?.y ?? 0) + (box?.height ?? 0) / 2 - centre)).toBeLessThan(40);
-    // The highlight goes after 1.8 s.
-    await page.waitForFunction(
-      (id) => !document.getElementById(`msg-${id}`)?.classList.contains("msg-highlighted"),
-      ids[5],
-      { timeout: 4_000 },
-    );
-    await context.close();
   });
 
   it("lets owners clear the chat and tells members they cannot", async () => {

@@ -1,5 +1,5 @@
-// Threads, reactions, pins, forwarding and conversion in offline mode: the local store answers
-// and announces its changes itself; nothing leaves the device.
+// Threads, reactions, pins and forwarding in offline mode: the local store answers and announces
+// its changes itself; nothing leaves the device. Conversion is in convert.test.ts, over both modes.
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { waitForChat } from "../messaging/support";
@@ -42,7 +42,7 @@ describe("threads, reactions, pins and forwarding in offline mode", () => {
     await page.waitForURL(/\/app$/);
     garden = await newProject("Garden");
     kitchen = await newProject("Kitchen");
-    for (const text of ["Plan the menu", "React here", "Pin me", "Fix the oven", "Forward me"]) {
+    for (const text of ["Plan the menu", "React here", "Pin me", "Forward me"]) {
       await send(mainChat(page), text);
       await rowIn(mainChat(page), text).waitFor();
     }
@@ -125,23 +125,6 @@ describe("threads, reactions, pins and forwarding in offline mode", () => {
     const copy = rowIn(mainChat(page), "Forward me");
     await copy.waitFor();
     expect(await copy.locator(".msg-forwarded").textContent()).toContain("Forwarded from You");
-  });
-
-  it("converts a message to an issue and lands on its page", async () => {
-    await page.goto(`${journey.shell.url}/app/p/${kitchen}`);
-    await waitForChat(page);
-    await tool(rowIn(mainChat(page), "Fix the oven"), "Convert to issue");
-    const dialog = page.getByRole("dialog", { name: "Convert to issue" });
-    const title = dialog.getByPlaceholder("Issue title");
-    expect(await title.inputValue()).toBe("Fix the oven");
-    // Local mode links no repositories.
-    expect(await dialog.getByLabel("Also open on GitHub").count()).toBe(0);
-    await expectAccessible(page, "convert dialog");
-    await dialog.getByRole("button", { name: "Create issue" }).click();
-    await page.waitForURL(new RegExp(`/app/p/${kitchen}/i/[0-9a-f-]{36}$`));
-    await page.getByRole("heading", { name: "Fix the oven" }).waitFor();
-    expect(await page.locator(".issue-key").textContent()).toMatch(/^[A-Z0-9]+-1$/);
-    await expectAccessible(page, "issue page");
   });
 
   it("keeps the panel width after a reload; the announcement leads to all threads", async () => {

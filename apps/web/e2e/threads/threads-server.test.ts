@@ -1,6 +1,6 @@
-// Threads, reactions, pins, forwarding and conversion against a server: tovra-serve in front of
-// the stand-in server, two people in two browser contexts, changes crossing over through the
-// event stream.
+// Threads, reactions, pins and forwarding against a server: tovra-serve in front of the stand-in
+// server, two people in two browser contexts, changes crossing over through the event stream.
+// Conversion is in convert.test.ts, over both modes.
 import { randomUUID } from "node:crypto";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -31,7 +31,6 @@ const seed = {
         { author: "bob@example.com", body: "Bob has an idea", created_at: todayAt(70) },
         { author: "ada@example.com", body: "React to this", created_at: todayAt(80) },
         { author: "ada@example.com", body: "Pin this one", created_at: todayAt(90) },
-        { author: "ada@example.com", body: "Fix the login page", created_at: todayAt(100) },
         { author: "ada@example.com", body: "Resize around me", created_at: todayAt(110) },
       ],
     },
@@ -204,24 +203,6 @@ describe("threads, reactions, pins and forwarding against a server", () => {
     expect(await copy.locator(".msg-forwarded").textContent()).toContain(
       "Forwarded from Bob Stone",
     );
-    await ada.context().close();
-  });
-
-  it("converts a message to an issue and lands on its page", async () => {
-    const ada = await open(ADA, `/app/p/${TEAM}`);
-    await tool(rowIn(mainChat(ada), "Fix the login page"), "Convert to issue");
-    const dialog = ada.getByRole("dialog", { name: "Convert to issue" });
-    const title = dialog.getByPlaceholder("Issue title");
-    expect(await title.inputValue()).toBe("Fix the login page");
-    // The stand-in server links no repositories, so there is no GitHub choice.
-    expect(await dialog.getByLabel("Also open on GitHub").count()).toBe(0);
-    await title.fill("Login page fails on Safari");
-    await expectAccessible(ada, "convert dialog");
-    await dialog.getByRole("button", { name: "Create issue" }).click();
-    await ada.waitForURL(new RegExp(`/app/p/${TEAM}/i/[0-9a-f-]{36}$`));
-    await ada.getByRole("heading", { name: "Login page fails on Safari" }).waitFor();
-    await ada.getByText("TEAM-1", { exact: true }).waitFor();
-    await expectAccessible(ada, "issue page");
     await ada.context().close();
   });
 

@@ -43,10 +43,17 @@ expect_result "$results" sent "Hello from the window attachments=1 id=*"
 expect_result "$results" "composer cleared" "empty"
 expect_result "$results" thumbnail "320x200"
 expect_result "$results" download "200 image/png* sha256=*"
-expect_result "$results" lightbox "Open original"
+expect_result "$results" lightbox "Open original shown=320x200 stripe=?????? page=??????"
 expect_result "$results" done ""
-colours=$(screenshot composer-upload)
-check "the screenshot shows the page ($colours colours)" test "${colours:-0}" -gt 20
+# The page reports the lightbox only once it is fully shown. On the screenshot, the picture's first
+# stripe is drawn in full colour (16 × 200 pixels, less the rounded corners: the thumbnail's own
+# is dimmed under the backdrop), and the backdrop leaves none of the page's background colour.
+screenshot composer-upload >/dev/null
+lightbox=$(result "$results" lightbox)
+stripe=$(colour_pixels composer-upload "$(sed 's/.*stripe=\([0-9a-f]*\).*/\1/' <<<"$lightbox")")
+page=$(colour_pixels composer-upload "$(sed 's/.*page=\([0-9a-f]*\).*/\1/' <<<"$lightbox")")
+check "the screenshot shows the picture in the lightbox ($stripe stripe pixels)" test "${stripe:-0}" -ge 3000 -a "${stripe:-0}" -le 3200
+check "the screenshot shows the backdrop over the page ($page page pixels)" test "${page:-1}" -eq 0
 check "the window is still up" kill -0 "$app_pid"
 
 # What the stand-in server holds: the message with the picture, byte for byte as attached.

@@ -52,7 +52,10 @@ async function sha256(bytes: ArrayBuffer): Promise<string> {
   return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
-/** A real PNG, drawn on a canvas, so the thumbnail has something to decode. */
+/** The colour of the picture's first stripe, as RRGGBB; the script looks for it on screen. */
+let firstStripe = "";
+
+/** A real PNG, drawn on a canvas in 20 stripes, so the thumbnail has something to decode. */
 async function picture(): Promise<File> {
   const canvas = document.createElement("canvas");
   canvas.width = 320;
@@ -63,9 +66,28 @@ async function picture(): Promise<File> {
     ctx.fillStyle = `hsl(${i * 18} 70% 50%)`;
     ctx.fillRect(i * 16, 0, 16, 200);
   }
+  const [r, g, b] = ctx.getImageData(8, 100, 1, 1).data;
+  firstStripe = [r, g, b].map((c) => (c ?? 0).toString(16).padStart(2, "0")).join("");
   const blob = await new Promise<Blob | null>((done) => canvas.toBlob(done, "image/png"));
   if (!blob) throw new Error("canvas gave no PNG");
   return new File([blob], "window-shot.png", { type: "image/png" });
+}
+
+/** The page's own background colour as RRGGBB: the lightbox's backdrop covers all of it. */
+function pageColour(): string {
+  for (const el of [document.body, document.documentElement]) {
+    const parts =
+      getComputedStyle(el)
+        .backgroundColor.match(/[\d.]+/g)
+        ?.map(Number) ?? [];
+    if (parts.length === 3 || (parts.length === 4 && parts[3] === 1)) {
+      return parts
+        .slice(0, 3)
+        .map((c) => Math.round(c).toString(16).padStart(2, "0"))
+        .join("");
+    }
+  }
+  return "ffffff";
 }
 
 async function main() {
@@ -191,8 +213,22 @@ async function main() {
         "the lightbox",
         () => document.querySelector('[role="dialog"][aria-label="window-shot.png"]') ?? undefined,
       );
+      // Fully shown: the picture decoded, nothing on the page still animating, and two frames
+      // painted since, so the screenshot the script takes next is of the finished lightbox.
+      const img = await until("the lightbox picture", () => {
+        const shown = dialog.querySelector("img");
+        return shown?.complete && shown.naturalWidth > 0 ? shown : undefined;
+      });
+      await img.decode();
+      await Promise.all(document.getAnimations().map((a) => a.finished));
+      await until(
+        "an opaque lightbox",
+        () => getComputedStyle(dialog).opacity === "1" || undefined,
+      );
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
       const link = dialog.querySelector("a")?.textContent ?? "";
-      return link;
+      const box = img.getBoundingClientRect();
+      return `${link} shown=${Math.round(box.width)}x${Math.round(box.height)} stripe=${firstStripe} page=${pageColour()}`;
     },
     (v) => v,
   );

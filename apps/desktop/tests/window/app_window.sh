@@ -11,14 +11,17 @@ probe=$(dirname "$bin")/tovra-window-probe # closes windows (--close)
 echo "the app window ($bin)"
 [[ -x $bin && -x $probe ]] || give_up "tovra and tovra-window-probe not found at $bin"
 
-# A page is drawn when the screen holds more than the one colour of the background (text adds
-# many) and it has settled: a second look a moment later shows the same (a loading spinner
-# moves). Prints the colour count of the last screenshot into $work/colours.
+# shows_page NAME BACKGROUND PART MIN: the page is drawn when its own background colour fills
+# most of the 1280 x 800 window and a colour of one of its parts covers at least MIN pixels (a
+# blank window has neither), and it has settled: a second look a moment later shows the same (a
+# loading spinner moves). Prints the pixel counts of the last screenshot into $work/pixels.
 shows_page() {
-  local colours changed
-  colours=$(screenshot "$1")
-  echo "$colours" >"$work/colours"
-  [[ ${colours:-0} -gt 20 ]] || return 1
+  local background part changed
+  screenshot "$1" >/dev/null
+  background=$(colour_pixels "$1" "$2")
+  part=$(colour_pixels "$1" "$3")
+  echo "$background of #$2, $part of #$3" >"$work/pixels"
+  [[ ${background:-0} -gt 800000 && ${part:-0} -ge $4 ]] || return 1
   cp "$artifacts/$1.png" "$work/before.png"
   sleep 1
   screenshot "$1" >/dev/null
@@ -29,17 +32,18 @@ shows_page() {
 geometry() { xdotool getwindowgeometry "$(window_named Tovra)" 2>/dev/null | awk '/Geometry/{print $2}'; }
 sized() { [[ $(geometry) == "$1" ]]; }
 
-# run_mode NAME: starts tovra, checks the window, keeps a screenshot as $artifacts/NAME.png.
+# run_mode NAME BACKGROUND PART MIN: starts tovra, checks the window and that it shows the page
+# (see shows_page), keeps a screenshot as $artifacts/NAME.png.
 run_mode() {
   start "$1" "$bin"
   local pid=$started_pid
   check "$1: a window titled \"Tovra\" opens" wait_until 20 has_window Tovra
   # The window may be found just before it takes its size.
   if wait_until 5 sized 1280x800; then pass "$1: the window is 1280x800"; else fail "$1: the window is 1280x800 ($(geometry))"; fi
-  if wait_until 40 shows_page "$1"; then
-    pass "$1: the page is drawn ($(cat "$work/colours") colours)"
+  if wait_until 40 shows_page "$1" "$2" "$3" "$4"; then
+    pass "$1: the page is drawn ($(cat "$work/pixels") pixels)"
   else
-    fail "$1: the page is drawn ($(cat "$work/colours") colours)"
+    fail "$1: the page is drawn ($(cat "$work/pixels") pixels)"
   fi
   check "$1: tovra is still running" kill -0 "$pid"
   # Closed as a user closes it, tovra ends with status 0.
@@ -55,11 +59,13 @@ run_mode() {
   if ((checks_failed)); then tail -n 20 "$work/$1.log"; fi
 }
 
-run_mode setup-mode
+# The setup page: its dark background and its address field.
+run_mode setup-mode 0a0a0b 131416 5000
 
 mkdir -p "$XDG_CONFIG_HOME/tovra"
 printf '{"server_url":"","offline":true}' >"$XDG_CONFIG_HOME/tovra/tovra-desktop.json"
-run_mode offline-mode
+# The web client's sign-in page: the light theme's background and the white card.
+run_mode offline-mode fafaf8 ffffff 50000
 
 # The two modes show different pages: the setup page, then the web client.
 changed=$(compare -metric AE "$artifacts/setup-mode.png" "$artifacts/offline-mode.png" null: 2>&1 |

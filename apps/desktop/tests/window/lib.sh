@@ -126,9 +126,10 @@ want, data = bytes.fromhex(sys.argv[1]), sys.stdin.buffer.read()
 print(sum(data[i:i + 3] == want for i in range(0, len(data) - 2, 3)))' "$2"
 }
 
-# A default browser that only writes down what it was asked to open ($work/opened.txt).
+# A default browser that only writes down what it was asked to open, one address a line, in FILE
+# (by default $work/opened.txt); sets $opened to that file.
 use_recording_browser() {
-  opened=$work/opened.txt
+  opened=${1:-$work/opened.txt}
   : >"$opened"
   mkdir -p "$XDG_DATA_HOME/applications"
   cat >"$work/browser.sh" <<SH

@@ -7,7 +7,6 @@ set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 run_in_xvfb "$@"
 setup_home
-use_recording_browser
 
 probe=${TOVRA_PROBE_BIN:-$(dirname "${TOVRA_BIN:-build/apps/desktop/tovra}")/tovra-window-probe}
 [[ -x $probe ]] || give_up "tovra-window-probe not found at $probe"
@@ -16,6 +15,8 @@ echo "window host ($probe)"
 out=$work/out
 mkdir -p "$out"
 export PROBE_PAGES=$window_dir/probe PROBE_OUT=$out
+# The page reads this list through the probe (/opened) to wait for its navigations.
+use_recording_browser "$out/opened.txt"
 
 # Another origin for the page to embed and to navigate to.
 start_upstream 10 node "$window_dir/upstream.mjs" "$window_dir/probe" "$out"
@@ -51,9 +52,12 @@ if wait_until 120 grep -q '"name":"click"' "$results"; then
     const lines = require("node:fs").readFileSync(process.argv[1], "utf8").trim().split("\n");
     const click = lines.map((l) => JSON.parse(l)).find((r) => r.name === "click");
     for (const [x, y] of JSON.parse(click.detail)) console.log(`${x} ${y}`);' "$results")
-  for place in "${places[@]:0:3}"; do
-    click_at $place
-    sleep 0.5
+  # Each click in turn, once the one before has reached the browser.
+  clicked=(from-target-blank from-window-open from-link)
+  for i in 0 1 2; do
+    click_at ${places[$i]}
+    wait_until 10 grep -qx "https://example.invalid/${clicked[$i]}" "$opened" ||
+      fail "the click on https://example.invalid/${clicked[$i]} reached the browser"
   done
 else
   fail "the page got ready for its links"

@@ -4,7 +4,8 @@
 //
 // Environment: PROBE_PAGES, the folder whose files are served by name; PROBE_INDEX, the one
 // served for "/" (probe.html when unset); PROBE_OUT, the folder where results and events are
-// written; PROBE_UPSTREAM and PROBE_DEAD, addresses of another origin (see /upstream).
+// written, and where the script's recording browser lists what it opened (opened.txt, see
+// /opened); PROBE_UPSTREAM and PROBE_DEAD, addresses of another origin (see /upstream).
 //
 // `tovra-window-probe --close ID` asks the X window ID to close, as a window manager's close
 // button does, for the scripts to close a window the way a user would.
@@ -152,6 +153,12 @@ void handle(http::ResponseWriter& w, const http::Request& r) {
   if (path == "/open") {
     host::openURL(context.load(), query.get("u"));
     w.writeHeader(204);
+    return;
+  }
+  if (path == "/opened") {  // what reached the default browser so far, one address a line
+    std::ifstream in(outDir / "opened.txt");
+    w.header().set("Content-Type", "text/plain");
+    w.write(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     return;
   }
   if (path == "/upstream") {  // an origin that answers and one that cannot be reached

@@ -23,6 +23,15 @@ const expect = (cond, message) => {
 };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Polls `probe` (async) every 50 ms until it is true; fails after 20 s.
+async function until(what, probe) {
+  const deadline = Date.now() + 20_000;
+  while (!(await probe())) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
 // Every byte value, in a pattern long enough to span several reads.
 const sampleBytes = (n) => {
   const a = new Uint8Array(n);
@@ -282,7 +291,8 @@ async function main() {
     };
     x.send(new Blob([sampleBytes(1000)]));
     x.abort();
-    await sleep(500);
+    // A request sent after it has its answer: a load of the aborted one would have come first.
+    await xhrSend("/echo?after-abort=1", "later");
     expect(!loaded && x.readyState !== XMLHttpRequest.DONE, `readyState ${x.readyState}`);
   });
 
@@ -356,11 +366,14 @@ async function main() {
 
   // Another origin (the test upstream): a top-level navigation by script goes to the browser,
   // whether it is answered or the address cannot be reached.
+  // Each waits until the browser has it, so the check after them sees where both left the page.
   const other = await (await fetch("/upstream")).json();
-  location.href = `${other.live}/from-script`;
-  await sleep(1000);
-  location.href = `${other.dead}/from-script-unreachable`;
-  await sleep(1500);
+  for (const address of [`${other.live}/from-script`, `${other.dead}/from-script-unreachable`]) {
+    location.href = address;
+    await until(`${address} in the browser`, async () =>
+      (await (await fetch("/opened")).text()).split("\n").includes(address),
+    );
+  }
   await report("still on the app after the links", location.href === "tovra://app/", location.href);
   await report("done", true);
 }

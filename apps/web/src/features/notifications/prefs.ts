@@ -1,5 +1,6 @@
 // The in-app notification preferences in browser storage: the switch and the categories.
 // Both are read afresh at every use, so a change applies at once and in every page.
+import { readStored, writeStored } from "../../core/storage";
 
 const ENABLED_KEY = "tovra.notify";
 const CATEGORIES_KEY = "tovra.notify.categories";
@@ -19,33 +20,17 @@ export const CATEGORIES: readonly { key: CategoryKey; on: boolean; label: string
   { key: "reviews", on: true, label: "Review requests from agents" },
 ];
 
-function read(key: string): string | null {
-  try {
-    return localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-function write(key: string, value: string): void {
-  try {
-    localStorage.setItem(key, value);
-  } catch {
-    // Storage refused (private mode, quota): the choice lasts only as long as the screen shows it.
-  }
-}
-
 export function notificationsEnabled(): boolean {
-  return read(ENABLED_KEY) === "1";
+  return readStored(ENABLED_KEY) === "1";
 }
 
 export function setNotificationsEnabled(on: boolean): void {
-  write(ENABLED_KEY, on ? "1" : "0");
+  writeStored(ENABLED_KEY, on ? "1" : "0");
 }
 
 /** The stored choices as an object; anything unreadable reads as none. */
 function storedCategories(): Record<string, unknown> | undefined {
-  const text = read(CATEGORIES_KEY);
+  const text = readStored(CATEGORIES_KEY);
   if (text === null) return undefined;
   try {
     const value: unknown = JSON.parse(text);
@@ -68,5 +53,5 @@ export function categoryOn(key: CategoryKey): boolean {
 export function setCategory(key: CategoryKey, on: boolean): void {
   const stored = storedCategories() ?? {};
   stored[key] = on;
-  write(CATEGORIES_KEY, JSON.stringify(stored));
+  writeStored(CATEGORIES_KEY, JSON.stringify(stored));
 }

@@ -118,6 +118,7 @@ describe("GitHub mirroring against a server", () => {
     expect(await open.getAttribute("title")).toMatch(
       /^acme-org\/website#\d+ — GitHub issue\nMirrored GitHub issue — click to open it on GitHub\.$/,
     );
+    await expectAccessible(bob, "issue list with mirrored issues");
     await bob.close();
 
     await panel().getByRole("button", { name: "Import issues & PRs" }).click();
@@ -151,6 +152,7 @@ describe("GitHub mirroring against a server", () => {
     await badge.waitFor();
     expect(await badge.textContent()).toBe("#17open");
     expect(await page.getByRole("button", { name: "Push to GitHub" }).count()).toBe(0);
+    await expectAccessible(page, "issue page with its mirrored badge");
     // The provider has it.
     const href = (await badge.getAttribute("href")) ?? "";
     const provider = await fetch(`${journey.devserver.url}${href}`);

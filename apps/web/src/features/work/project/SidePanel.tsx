@@ -2,10 +2,11 @@ import X from "lucide-solid/icons/x";
 import { type JSX, Match, onMount, Switch } from "solid-js";
 import { useDismiss } from "../../../ui/dismiss";
 import { useFocusReturn } from "../../../ui/focus-return";
+import { CommitsView } from "../../integrations/github/activity/CommitsView";
+import { PullsView } from "../../integrations/github/activity/PullsView";
 import { DevelopmentView } from "../../integrations/github/development/DevelopmentView";
 import { IssueList } from "../issues/IssueList";
 import { ReviewsPanel } from "../reviews/ReviewsPanel";
-import { ComingSoon } from "./ComingSoon";
 import { ProjectSettings } from "./settings/ProjectSettings";
 import { useProjectPage } from "./state";
 import { type PanelView, VIEW_LABELS } from "./views";
@@ -65,7 +66,7 @@ function PanelContent(props: { view: PanelView }): JSX.Element {
         {(project) => <IssueList project={project()} />}
       </Match>
       <Match when={props.view === "pulls"}>
-        <ComingSoon what="Pull requests" />
+        <PullsView projectId={state.projectId} />
       </Match>
       <Match when={props.view === "reviews"}>
         <ReviewsPanel projectId={state.projectId} />
@@ -76,7 +77,7 @@ function PanelContent(props: { view: PanelView }): JSX.Element {
         )}
       </Match>
       <Match when={props.view === "commits"}>
-        <ComingSoon what="Commits" />
+        <CommitsView projectId={state.projectId} />
       </Match>
     </Switch>
   );

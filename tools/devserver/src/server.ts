@@ -33,6 +33,7 @@ import {
 } from "./ops/files";
 import { fixedRoutes } from "./ops/fixed";
 import { FAKE_PROVIDER, fakeProvider, githubRoutes } from "./ops/github";
+import { githubActivityRoutes } from "./ops/github-activity";
 import { githubMirrorRoutes } from "./ops/github-mirror";
 import { messagingRoutes } from "./ops/messaging";
 import { personalRoutes } from "./ops/personal";
@@ -114,6 +115,7 @@ function allRoutes(mailer: ResetMailer, linkBase: () => string): Routes {
     ...agentRoutes(),
     ...githubRoutes(),
     ...githubMirrorRoutes(),
+    ...githubActivityRoutes(),
     ...reviewRoutes(),
     ...pushRoutes(),
   };

@@ -97,7 +97,10 @@ async function main() {
     "app card",
     () =>
       until("the app card", () => {
-        const card = document.querySelector<HTMLElement>(".github-card")?.innerText ?? "";
+        const parts = document.querySelectorAll(
+          ".github-card strong, .github-card span, .github-card a",
+        );
+        const card = Array.from(parts, (part) => part.textContent?.trim()).join(" ");
         return /app #\d+/.test(card) && card.includes("Install on GitHub") ? card : undefined;
       }),
     (card) => card.replace(/\s+/g, " ").trim(),

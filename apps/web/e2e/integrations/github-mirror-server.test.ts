@@ -86,6 +86,9 @@ describe("GitHub mirroring against a server", () => {
       })
       .click();
     await panel().getByRole("button", { name: "Import issues & PRs" }).waitFor();
+    // The project sidebar follows the link made in this window.
+    const sidebar = page.getByRole("complementary", { name: "Project sidebar" });
+    await sidebar.getByRole("link", { name: /acme-org\/website/ }).waitFor();
     await panel().getByText("Fetched just now — cached 60s").waitFor();
     const activity = panel().getByRole("article", { name: "acme-org/website" });
     await activity.getByRole("heading", { name: "Open issues (6)" }).waitFor();
@@ -184,6 +187,8 @@ describe("GitHub mirroring against a server", () => {
     await api.getByRole("button", { name: "Unlink" }).click();
     await api.getByRole("button", { name: "Confirm unlink" }).click();
     await expect.poll(() => bars.count()).toBe(1);
+    const sidebar = page.getByRole("complementary", { name: "Project sidebar" });
+    await expect.poll(() => sidebar.getByRole("link", { name: /acme-org\/api/ }).count()).toBe(0);
     expect(journey.errors).toEqual([]);
   });
 });

@@ -89,7 +89,8 @@ describe("GitHub against a server", () => {
     await block.getByRole("button", { name: /Pick a repository/ }).click();
     await block.getByRole("option", { name: /acme-org\/website/ }).click();
     await block.getByRole("button", { name: "Link", exact: true }).click();
-    await block.getByText("acme-org/website").waitFor();
+    // The linked list, not the picker that still names the choice while the link is made.
+    await block.getByRole("listitem").filter({ hasText: "acme-org/website" }).waitFor();
     const linked = await journey.call(BOB, "GET", `/api/projects/${WEB}/github/repos`);
     expect(linked.repos.map((r: { full_name: string }) => r.full_name)).toEqual([
       "acme-org/website",

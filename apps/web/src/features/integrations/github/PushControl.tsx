@@ -6,12 +6,13 @@ import { api } from "../../../core/api/facade";
 import type { RepoLink } from "../../../core/records";
 import { errorText } from "../../../ui/errors";
 import "./github.css";
+import { repoLinksVersion } from "./link-changes";
 
 export function PushControl(props: { projectId: string; issueId: string; onPushed(): void }) {
   // A failure counts as no linked repository.
   const [repos] = createResource(
-    () => props.projectId,
-    async (projectId): Promise<RepoLink[]> => {
+    () => ({ projectId: props.projectId, version: repoLinksVersion() }),
+    async ({ projectId }): Promise<RepoLink[]> => {
       try {
         return (await api.listProjectRepos(projectId)).repos;
       } catch {

@@ -6,6 +6,7 @@ import type { RepoLink } from "../../../core/records";
 import { errorText, FormError } from "../../../ui/errors";
 import { type PickableRepo, RepoPicker } from "../../../ui/RepoPicker";
 import "./github.css";
+import { repoLinksChanged, repoLinksVersion } from "./link-changes";
 
 /** A repository counts as linked when owner and name match, whatever its id. */
 export function isLinked(repo: Pick<RepoLink, "owner" | "name">, linked: readonly RepoLink[]) {
@@ -14,9 +15,9 @@ export function isLinked(repo: Pick<RepoLink, "owner" | "name">, linked: readonl
 
 export function RepositoriesBlock(props: { projectId: string; workspaceId: string }) {
   // A failed load shows nothing linked rather than breaking the settings around it.
-  const [linked, { refetch: reloadLinked }] = createResource(
-    () => props.projectId,
-    async (id) => {
+  const [linked] = createResource(
+    () => ({ id: props.projectId, version: repoLinksVersion() }),
+    async ({ id }) => {
       try {
         return (await api.listProjectRepos(id)).repos;
       } catch {
@@ -47,7 +48,7 @@ export function RepositoriesBlock(props: { projectId: string; workspaceId: strin
     setError("");
     try {
       await call();
-      await reloadLinked();
+      repoLinksChanged();
     } catch (failure) {
       setError(errorText(failure, fallback));
     } finally {

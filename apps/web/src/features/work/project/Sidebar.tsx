@@ -13,6 +13,7 @@ import {
 } from "../../../core/records";
 import { assetUrl } from "../../../core/session";
 import { Avatar } from "../../../ui/Avatar";
+import { repoLinksVersion } from "../../integrations/github/link-changes";
 import { ProjectSearch } from "../../messaging/search/ProjectSearch";
 import { openCount } from "../todos/rules";
 import { SidebarTodos } from "../todos/SidebarTodos";
@@ -48,6 +49,8 @@ export function ProjectSidebar(props: { project: Project }) {
       () => void members.reload(),
     ),
   );
+
+  createEffect(on(repoLinksVersion, () => void repos.reload(), { defer: true }));
 
   const unsubscribe = subscribe((event) => {
     if (event.project_id !== id) return;

@@ -3,15 +3,17 @@
 import { createResource, For, Match, Switch } from "solid-js";
 import { api } from "../../../../core/api/facade";
 import { LoadingIndicator } from "../../../../ui/Spinner";
+import { repoLinksChanged, repoLinksVersion } from "../link-changes";
 import { ConnectBox } from "./ConnectBox";
 import { type Development, DevelopmentData } from "./DevelopmentData";
 import { RepoBar } from "./RepoBar";
 import "./development.css";
 
 export function DevelopmentView(props: { projectId: string; workspaceId: string }) {
-  const [repos, { refetch: reloadRepos }] = createResource(
-    () => props.projectId,
-    async (projectId) => (await api.listProjectRepos(projectId)).repos,
+  // Asked again after every link change made in this window.
+  const [repos] = createResource(
+    () => ({ projectId: props.projectId, version: repoLinksVersion() }),
+    async ({ projectId }) => (await api.listProjectRepos(projectId)).repos,
   );
   // Asked once something is linked, and again whenever the linked set changes.
   const linkedKey = () => {
@@ -36,7 +38,7 @@ export function DevelopmentView(props: { projectId: string; workspaceId: string 
           <ConnectBox
             projectId={props.projectId}
             workspaceId={props.workspaceId}
-            onLinked={() => void reloadRepos()}
+            onLinked={repoLinksChanged}
           />
         </Match>
         <Match when={repos.latest}>
@@ -48,7 +50,7 @@ export function DevelopmentView(props: { projectId: string; workspaceId: string 
                     <RepoBar
                       projectId={props.projectId}
                       repo={repo}
-                      onUnlinked={() => void reloadRepos()}
+                      onUnlinked={repoLinksChanged}
                     />
                   )}
                 </For>

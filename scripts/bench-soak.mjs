@@ -3,17 +3,22 @@
 // dropped, uploads, requests cancelled mid-way, and a restart of the upstream every minute.
 // Reports requests served, errors (those the traffic caused, i.e. 502s while the upstream was
 // down, apart from the others), and the shell's open file descriptors and resident memory at the
-// start (after a warm-up) and at the end (after the traffic stopped and settled).
+// start and at the end (after the traffic stopped and settled). The warm-up runs the same clients
+// for SOAK_WARMUP_SECONDS (default 20) first, so that the start holds what this traffic keeps by
+// design (a pooled upstream connection and curl handle per request in flight at the busiest
+// moment, a malloc arena per thread) and the growth measured after it is what the traffic leaves
+// behind; the middle figures show whether that growth levels off.
 // Run by scripts/bench soak: node scripts/bench-soak.mjs <tovra-serve> <repo root>.
 import { spawn } from "node:child_process";
-import { readdirSync, readFileSync, writeFileSync, mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { appendFileSync, readdirSync, readFileSync, writeFileSync, mkdtempSync } from "node:fs";
+import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 
 const [serveBin, root] = process.argv.slice(2);
 const seconds = Number(process.env.SOAK_SECONDS ?? 600);
 const restartEvery = Number(process.env.SOAK_RESTART_SECONDS ?? 60) * 1000;
 const workers = Number(process.env.SOAK_WORKERS ?? 8);
+const warmupSeconds = Number(process.env.SOAK_WARMUP_SECONDS ?? 20);
 const TOKEN = "soak-token";
 const work = mkdtempSync(join(tmpdir(), "tovra-soak-"));
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -139,12 +144,27 @@ async function main() {
     },
   ];
 
+  const clients = (until) =>
+    Promise.all(
+      Array.from({ length: workers }, async () => {
+        while (Date.now() < until) {
+          await actions[Math.floor(Math.random() * actions.length)]();
+          if (restarting) await sleep(100);
+        }
+      }),
+    );
+
   // Warm-up, then the starting figures.
   for (let i = 0; i < 50; i++) await actions[i % actions.length]();
+  await clients(Date.now() + warmupSeconds * 1000);
   await sleep(1000);
   const start = { fds: fds(shell.pid), rss: rssKB(shell.pid) };
 
   const end = Date.now() + seconds * 1000;
+  let middle = null;
+  setTimeout(() => {
+    middle = { fds: fds(shell.pid), rss: rssKB(shell.pid) };
+  }, (seconds * 1000) / 2);
   const restarts = (async () => {
     while (Date.now() + restartEvery < end) {
       await sleep(restartEvery);
@@ -159,14 +179,7 @@ async function main() {
       restarting = false;
     }
   })();
-  await Promise.all(
-    Array.from({ length: workers }, async () => {
-      while (Date.now() < end) {
-        await actions[Math.floor(Math.random() * actions.length)]();
-        if (restarting) await sleep(100);
-      }
-    }),
-  );
+  await clients(end);
   await restarts;
   // Idle connections of the client's pool close after their keep-alive time.
   await sleep(8000);
@@ -177,8 +190,18 @@ async function main() {
   console.log(`  requests served       ${counts.served} (${(counts.served / seconds).toFixed(0)}/s), cancelled on purpose ${counts.cancelled}, event stream reads ${counts.eventsSeen}`);
   console.log(`  errors caused by restarts  ${counts.causedErrors}`);
   console.log(`  other errors               ${counts.otherErrors}${otherErrorSamples.length ? ` (${otherErrorSamples.join("; ")})` : ""} (goal 0)`);
-  console.log(`  open file descriptors      start ${start.fds}, end ${finish.fds} (goal: back to the start)`);
-  console.log(`  resident memory            start ${(start.rss / 1024).toFixed(1)} MB, end ${(finish.rss / 1024).toFixed(1)} MB, growth ${growth.toFixed(1)} % (goal < 10 %)`);
+  const mb = (kb) => (kb / 1024).toFixed(1);
+  console.log(`  warm-up                    ${warmupSeconds} s of the same clients before the start figures`);
+  console.log(`  open file descriptors      start ${start.fds}, middle ${middle?.fds}, end ${finish.fds} (goal: back to the start)`);
+  console.log(`  resident memory            start ${mb(start.rss)} MB, middle ${mb(middle?.rss ?? 0)} MB, end ${mb(finish.rss)} MB, growth ${growth.toFixed(1)} % (goal < 10 %)`);
+  console.log(`  load average               ${loadavg().map((l) => l.toFixed(2)).join(" ")}`);
+  if (process.env.BENCH_ROWS) {
+    const row = (figure, value, unit, reference, referenceValue, op, goal) =>
+      appendFileSync(process.env.BENCH_ROWS, `${JSON.stringify({ section: "soak", figure, value, unit, reference, referenceValue, op, goal, load: loadavg()[0] })}\n`);
+    row("other errors", counts.otherErrors, "", `of ${counts.served} served`, counts.served, "<=", 0);
+    row("open file descriptors at the end", finish.fds, "", "at the start", start.fds, "<=", 1);
+    row("resident memory at the end", finish.rss / 1024, "MB", "at the start", start.rss / 1024, "<", 1.1);
+  }
   shell.kill("SIGTERM");
   upstream.kill("SIGTERM");
 }

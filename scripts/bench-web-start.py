@@ -12,11 +12,18 @@ window showing a one-line page that paints the same region), so that the figures
 one run on a shared machine. After each drawn page both are left idle for a moment and their
 proportional memory (PSS of the process and its web processes) is read.
 
-Environment: TOVRA_BIN (the executable), FLOOR_BIN (the floor window), RUNS (default 5).
+Then the chat: a page served on the app's own origin (tovra://app, the window in server mode
+against apps/web/bench/chat-seed.ts) fills the local store with a project whose chat holds 5,000
+messages; in each of RUNS offline starts the window is weighed idle on the home page, then the
+project is opened from the sidebar and the window weighed again once its chat is drawn.
+
+Environment: TOVRA_BIN (the executable), FLOOR_BIN (the floor window), RUNS (default 5),
+REPO (the repository, for the seed page), BENCH_ROWS (a file the report's rows are appended to).
 """
 
 import json
 import os
+import select
 import shutil
 import statistics
 import subprocess
@@ -85,7 +92,22 @@ def profile():
         env[name] = os.path.join(work, sub)
         os.makedirs(env[name], mode=0o700)
     env.update(NO_AT_BRIDGE="1", GDK_BACKEND="x11")
+    install_icons(env["XDG_DATA_HOME"])
     return work, env
+
+
+def install_icons(data_home):
+    """The window's icon in the user's icon theme, as the package installs it (PNG sizes), so
+    that tovra is weighed as users run it: without the theme's icon a development build draws
+    the SVG itself, which loads an SVG renderer (about 6 MB PSS) an installed tovra never uses."""
+    built = os.path.join(os.path.dirname(os.environ["TOVRA_BIN"]), "icons")
+    if not os.path.isdir(built):
+        return
+    for size in os.listdir(built):
+        folder = os.path.join(data_home, "icons", "hicolor", f"{size}x{size}", "apps")
+        os.makedirs(folder, exist_ok=True)
+        for name in os.listdir(os.path.join(built, size)):
+            shutil.copy(os.path.join(built, size, name), folder)
 
 
 def drawn(root, window, region):
@@ -122,7 +144,7 @@ def tree_pss_mb(pid):
 IDLE_S = 3.0
 
 
-def start_until(binary, env, region, then=None, title="Tovra", pss=None):
+def start_until(binary, env, region, then=None, title="Tovra", pss=None, pid_out=None):
     """Starts the program and waits until `region` of its window shows a page. Calls
     `then(window)` once it does, when given; with a `pss` list, waits IDLE_S and appends the
     process tree's PSS. Returns the milliseconds from process start until the window was mapped
@@ -131,6 +153,8 @@ def start_until(binary, env, region, then=None, title="Tovra", pss=None):
     started = time.monotonic()
     argv = binary if isinstance(binary, list) else [binary]
     proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if pid_out is not None:
+        pid_out.append(proc.pid)
     try:
         window = None
         while time.monotonic() - started < TIMEOUT_S:
@@ -187,6 +211,75 @@ def choose_offline(binary, env):
     return setup_ms
 
 
+# The sidebar's first project, and a part of the main column empty on the home page that the
+# open chat fills with messages.
+FIRST_PROJECT = (100, 188)
+CHAT_AREA = (280, 250, 900, 450)
+CHAT_MESSAGES = 5000
+
+
+def seed_chat(binary, env, repo):
+    """Fills the profile's local store with a project whose chat holds CHAT_MESSAGES messages:
+    the window in server mode loads the seed page on its own origin, which does it."""
+    seed = subprocess.Popen(
+        [os.path.join(repo, "node_modules/.bin/tsx"), os.path.join(repo, "apps/web/bench/chat-seed.ts")],
+        stdout=subprocess.PIPE, text=True, cwd=repo,
+    )
+    app = None
+    try:
+        def line(timeout):
+            ready, _, _ = select.select([seed.stdout], [], [], timeout)
+            if not ready:
+                raise RuntimeError("the chat seed page did not answer in time")
+            return seed.stdout.readline().split()
+
+        port = line(120)[1]
+        app = subprocess.Popen([binary], env=dict(env, TOVRA_URL=f"http://127.0.0.1:{port}"),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        word = line(120)
+        if word[:1] != ["seeded"]:
+            raise RuntimeError(f"seeding the chat failed: {' '.join(word)}")
+    finally:
+        for proc in (app, seed):
+            if proc:
+                proc.terminate()
+                proc.wait()
+
+
+def weigh_chat(binary, env):
+    """One offline start: PSS idle on the home page, then with the seeded chat open."""
+    root = Gdk.get_default_root_window()
+    figures = {}
+
+    def open_chat(window):
+        time.sleep(IDLE_S)
+        figures["idle"] = tree_pss_mb(proc_pid[0])
+        wid, x, y = window
+        subprocess.run(["xdotool", "mousemove", str(x + FIRST_PROJECT[0]), str(y + FIRST_PROJECT[1]),
+                        "click", "1"], check=False)
+        until = time.monotonic() + TIMEOUT_S
+        while not drawn(root, window, CHAT_AREA):
+            if time.monotonic() > until:
+                raise RuntimeError("the chat was not drawn")
+            time.sleep(0.05)
+        time.sleep(IDLE_S)
+        figures["chat"] = tree_pss_mb(proc_pid[0])
+
+    proc_pid = []
+    start_until(binary, env, SIDEBAR, then=open_chat, pid_out=proc_pid)
+    return figures["idle"], figures["chat"]
+
+
+def row(section, figure, value, unit, reference, reference_value, op, goal):
+    """One line of the report (scripts/bench), when it collects them."""
+    path = os.environ.get("BENCH_ROWS")
+    if path:
+        with open(path, "a") as f:
+            f.write(json.dumps(dict(section=section, figure=figure, value=value, unit=unit,
+                                    reference=reference, referenceValue=reference_value, op=op,
+                                    goal=goal, load=os.getloadavg()[0])) + "\n")
+
+
 def main():
     binary = os.environ["TOVRA_BIN"]
     runs = int(os.environ.get("RUNS", "5"))
@@ -212,6 +305,14 @@ def main():
             if floor:
                 line += f"; floor {floor_ms:.0f} ms, {floor_pss[-1]:.0f} MB"
             print(line)
+        seed_chat(binary, env, os.environ.get("REPO", os.getcwd()))
+        chat_idle, chat_open = [], []
+        for i in range(runs):
+            idle, opened = weigh_chat(binary, env)
+            chat_idle.append(idle)
+            chat_open.append(opened)
+            print(f"  chat of {CHAT_MESSAGES} messages, start {i + 1}: {idle:.0f} MB PSS idle on the home page,"
+                  f" {opened:.0f} MB with the chat open")
     except RuntimeError as error:
         print(f"  FAILED: {error}")
         return 1
@@ -221,10 +322,21 @@ def main():
     verdict = "within" if median < GOAL_MS else "OVER"
     print(f"  median {median:.0f} ms over {runs} starts ({verdict} the {GOAL_MS} ms goal);"
           f" the window itself was mapped after {statistics.median(windows):.0f} ms")
+    tp, ci, co = statistics.median(pss), statistics.median(chat_idle), statistics.median(chat_open)
+    print(f"  load average {' '.join(f'{l:.2f}' for l in os.getloadavg())}")
     if floor_times:
-        fm, tp, fp = statistics.median(floor_times), statistics.median(pss), statistics.median(floor_pss)
+        fm, fp = statistics.median(floor_times), statistics.median(floor_pss)
         print(f"  RATIO cold start      tovra {median:.0f} ms / floor {fm:.0f} ms = {median / fm:.2f} x (goal <= 0.85 x)")
         print(f"  RATIO idle memory     tovra {tp:.0f} MB / floor {fp:.0f} MB PSS = {tp / fp:.2f} x (goal <= 0.8 x)")
+        row("window", "cold start, offline, to the first drawn page", median, "ms",
+            "floor window (one-line page)", fm, "<=", 0.85)
+        row("window", "PSS idle on the home page", tp, "MB", "floor window", fp, "<=", 0.8)
+    print(f"  RATIO chat open       tovra {co:.0f} MB / idle {tp:.0f} MB PSS = {co / tp:.2f} x (goal <= 1.3 x);"
+          f" {co / ci:.2f} x the same start idle with the 5,000 messages loaded ({ci:.0f} MB)")
+    row("window", f"PSS with a chat of {CHAT_MESSAGES:,} messages open", co, "MB",
+        "idle on the home page (empty store)", tp, "<=", 1.3)
+    row("window", f"PSS with a chat of {CHAT_MESSAGES:,} messages open", co, "MB",
+        "idle on the home page, same start", ci, "<=", 1.3)
     return 0
 
 

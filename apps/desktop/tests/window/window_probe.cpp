@@ -127,8 +127,11 @@ void handle(http::ResponseWriter& w, const http::Request& r) {
     }
     throw std::runtime_error("handler failed");
   }
-  if (path == "/broken") {  // an answer broken off after its first part (unless ?whole=1)
+  // An answer broken off after its first part (unless ?whole=1); with ?sized=1 its head names
+  // its length, so the window collects it whole instead of streaming it.
+  if (path == "/broken") {
     w.header().set("Content-Type", "text/plain");
+    if (query.has("sized")) w.header().set("Content-Length", "17");
     w.write("part");
     w.flush();
     if (!query.has("whole")) w.abort();

@@ -1,12 +1,14 @@
 // Answering the web view's requests on the tovra scheme.
 //
-// The scheme callback runs on the main thread. It copies the request out of WebKit there, runs the
-// handler on a worker thread of its own, and answers with a stream over one end of a socket pair
-// whose other end the worker writes as the handler writes, so long answers (an event stream)
-// reach the page piece by piece. When WebKit lets go of the stream (the page abandoned the
-// request) our end hangs up: a watch on the main loop, and any later write, fire the request's
-// cancellation. An answer the handler breaks off ends with an error instead of a clean end of
-// stream, so the page sees a failed load rather than a complete one.
+// The scheme callback runs on the main thread. It copies the request out of WebKit there and runs
+// the handler on a worker thread of its own. A short answer of known length (an API answer, a
+// small file, a HEAD) is collected whole and handed to WebKit in one piece when the handler ends:
+// one hop to the main thread and nothing for WebKit to wait on. Any other answer streams: WebKit
+// reads one end of a socket pair whose other end the worker writes as the handler writes, so long
+// answers (an event stream) reach the page piece by piece. When WebKit lets go of a stream (the
+// page abandoned the request) our end hangs up: a watch on the main loop, and any later write,
+// fire the request's cancellation. An answer the handler breaks off ends with an error instead of
+// a clean end of stream, so the page sees a failed load rather than a complete one.
 #include <gio/gunixinputstream.h>
 #include <glib-unix.h>
 #include <sys/socket.h>
@@ -14,11 +16,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <deque>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,6 +34,9 @@
 
 namespace tovra::host::gtk {
 namespace {
+
+// Answers up to this size, their length known from the head, are handed over whole.
+constexpr std::size_t kWholeAnswerBytes = 64 * 1024;
 
 // Requests whose handler is still running; read when the window closes.
 struct Running {
@@ -83,13 +90,26 @@ gboolean onHangup(gint, GIOCondition, gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-// Main thread: hands WebKit the status, the header fields and the stream the body arrives on.
-void respond(const std::shared_ptr<Exchange>& ex, int status, const http::Headers& fields) {
-  GInputStream* socket = g_unix_input_stream_new(ex->in, TRUE);
-  ex->in = -1;
-  GInputStream* body = breakableBody(socket, ex->brokenOff);
-  g_object_unref(socket);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, -1);
+// Main thread: hands WebKit the status, the header fields and the body: the bytes collected
+// (whole) or the socket the worker writes them to (streamed).
+void respond(const std::shared_ptr<Exchange>& ex, int status, const http::Headers& fields,
+             std::optional<std::string> whole) {
+  GInputStream* base = nullptr;
+  gint64 length = -1;
+  if (whole) {
+    length = static_cast<gint64>(whole->size());
+    auto* held = new std::string(std::move(*whole));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        held->data(), held->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, held);
+    base = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+  } else {
+    base = g_unix_input_stream_new(ex->in, TRUE);
+    ex->in = -1;
+  }
+  GInputStream* body = breakableBody(base, ex->brokenOff);
+  g_object_unref(base);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, length);
   g_object_unref(body);
 
   std::string reason(http::statusText(status));
@@ -109,6 +129,7 @@ void respond(const std::shared_ptr<Exchange>& ex, int status, const http::Header
   webkit_uri_scheme_request_finish_with_response(ex->request, response);
   g_object_unref(response);
 
+  if (whole) return;  // the handler has ended: nothing left to cancel
   ex->hangupWatch = g_unix_fd_add_full(
       G_PRIORITY_DEFAULT, ex->out, static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR), onHangup,
       new std::shared_ptr<Exchange>(ex),
@@ -124,6 +145,16 @@ void release(const std::shared_ptr<Exchange>& ex) {
   g_object_unref(ex->request);
 }
 
+// Whether an answer with this status and these fields is short enough to be collected whole.
+bool shortAnswer(int status, const http::Headers& fields, bool headOnly) {
+  if (headOnly || status == 204 || status == 304) return true;
+  const std::string text = fields.get("Content-Length");
+  std::size_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size() &&
+         n <= kWholeAnswerBytes;
+}
+
 // The handler's view of the answer. Lives on the worker thread.
 class StreamWriter final : public http::ResponseWriter {
  public:
@@ -137,13 +168,66 @@ class StreamWriter final : public http::ResponseWriter {
     if (started_) return;
     started_ = true;
     if (status < 100 || status > 999) status = 500;
-    onMainThread([ex = ex_, status, fields = header_] { respond(ex, status, fields); });
+    status_ = status;
+    fields_ = header_;
+    if (shortAnswer(status, fields_, headOnly_)) {
+      whole_.emplace();
+    } else {
+      startStream();
+    }
   }
 
   bool write(std::string_view bytes) override {
     if (!started_) writeHeader(200);
     if (gone_ || ex_->cancel->cancelled()) return false;
     if (headOnly_ || brokenOff_) return true;
+    if (whole_) {
+      if (whole_->size() + bytes.size() <= kWholeAnswerBytes) {
+        whole_->append(bytes);
+        return true;
+      }
+      // More than the head announced: stream what was collected and the rest.
+      std::string collected = std::move(*whole_);
+      whole_.reset();
+      startStream();
+      if (!send(collected)) return false;
+    }
+    return send(bytes);
+  }
+
+  // Streamed bytes are handed over as they are written, and a collected answer is short and on
+  // its way: only a pending head needs sending.
+  void flush() override {
+    if (!started_) writeHeader(200);
+  }
+
+  // Later writes are dropped; the answer ends as broken.
+  void abort() override { brokenOff_ = true; }
+
+  bool started() const { return started_; }
+
+  // Ends the body: a collected answer goes out now; for a stream WebKit reads what is left, then
+  // the end of the stream. Either ends with an error when the answer was broken off.
+  void finish() {
+    if (!started_) writeHeader(200);
+    if (brokenOff_) ex_->brokenOff->store(true);
+    if (whole_) {
+      onMainThread(
+          [ex = ex_, status = status_, fields = std::move(fields_),
+           whole = std::move(whole_)]() mutable { respond(ex, status, fields, std::move(whole)); });
+      return;
+    }
+    ::shutdown(ex_->out, SHUT_WR);
+  }
+
+ private:
+  void startStream() {
+    onMainThread([ex = ex_, status = status_, fields = fields_] {
+      respond(ex, status, fields, std::nullopt);
+    });
+  }
+
+  bool send(std::string_view bytes) {
     while (!bytes.empty()) {
       ssize_t n = ::send(ex_->out, bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
@@ -157,28 +241,12 @@ class StreamWriter final : public http::ResponseWriter {
     return true;
   }
 
-  // Bytes are handed to the stream as they are written; only a pending head needs sending.
-  void flush() override {
-    if (!started_) writeHeader(200);
-  }
-
-  // Later writes are dropped; the stream ends as broken.
-  void abort() override { brokenOff_ = true; }
-
-  bool started() const { return started_; }
-
-  // Ends the body: WebKit reads what is left, then the end of the stream (or, for an answer
-  // broken off, an error).
-  void finish() {
-    if (!started_) writeHeader(200);
-    if (brokenOff_) ex_->brokenOff->store(true);
-    ::shutdown(ex_->out, SHUT_WR);
-  }
-
- private:
   std::shared_ptr<Exchange> ex_;
   bool headOnly_;
   http::Headers header_, trailer_;
+  int status_ = 200;
+  http::Headers fields_;              // the head as sent
+  std::optional<std::string> whole_;  // the body being collected, for a short answer
   bool started_ = false;
   bool gone_ = false;
   bool brokenOff_ = false;

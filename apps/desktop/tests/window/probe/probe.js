@@ -203,10 +203,12 @@ async function main() {
   // A whole answer ends cleanly; one the handler breaks off, or fails in the middle of, ends
   // with an error after (at most) the part that was sent.
   await check("a broken-off answer fails in the page", async () => {
-    const whole = await (await fetch("/broken?whole=1")).text();
-    expect(whole === "part and the rest", `whole answer ${JSON.stringify(whole)}`);
+    for (const url of ["/broken?whole=1", "/broken?whole=1&sized=1"]) {
+      const whole = await (await fetch(url)).text();
+      expect(whole === "part and the rest", `${url}: whole answer ${JSON.stringify(whole)}`);
+    }
     const outcomes = [];
-    for (const url of ["/broken", "/throw?midway=1"]) {
+    for (const url of ["/broken", "/broken?sized=1", "/throw?midway=1"]) {
       const r = await fetch(url);
       expect(r.ok, `${url}: status ${r.status}`);
       const reader = r.body.getReader();

@@ -21,6 +21,9 @@ const workers = Number(process.env.SOAK_WORKERS ?? 8);
 const warmupSeconds = Number(process.env.SOAK_WARMUP_SECONDS ?? 20);
 const TOKEN = "soak-token";
 const work = mkdtempSync(join(tmpdir(), "tovra-soak-"));
+// Start and end are read after the same pause: idle connections of the clients' pool close after
+// their keep-alive time (4 s).
+const SETTLE_MS = 8000;
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 const seed = {
@@ -157,7 +160,7 @@ async function main() {
   // Warm-up, then the starting figures.
   for (let i = 0; i < 50; i++) await actions[i % actions.length]();
   await clients(Date.now() + warmupSeconds * 1000);
-  await sleep(1000);
+  await sleep(SETTLE_MS);
   const start = { fds: fds(shell.pid), rss: rssKB(shell.pid) };
 
   const end = Date.now() + seconds * 1000;
@@ -181,8 +184,7 @@ async function main() {
   })();
   await clients(end);
   await restarts;
-  // Idle connections of the client's pool close after their keep-alive time.
-  await sleep(8000);
+  await sleep(SETTLE_MS);
   const finish = { fds: fds(shell.pid), rss: rssKB(shell.pid) };
 
   const growth = ((finish.rss - start.rss) / start.rss) * 100;

@@ -1,14 +1,15 @@
 // Answering the web view's requests on the tovra scheme.
 //
 // The scheme callback runs on the main thread. It copies the request out of WebKit there and runs
-// the handler on a worker thread of its own. A short answer of known length (an API answer, a
-// small file, a HEAD) is collected whole and handed to WebKit in one piece when the handler ends:
-// one hop to the main thread and nothing for WebKit to wait on. Any other answer streams: WebKit
-// reads one end of a socket pair whose other end the worker writes as the handler writes, so long
-// answers (an event stream) reach the page piece by piece. When WebKit lets go of a stream (the
-// page abandoned the request) our end hangs up: a watch on the main loop, and any later write,
-// fire the request's cancellation. An answer the handler breaks off ends with an error instead of
-// a clean end of stream, so the page sees a failed load rather than a complete one.
+// the handler on a worker thread of its own (a pooled one when one is idle). A short answer of
+// known length (an API answer, a small file, a HEAD) is collected whole and handed to WebKit in one
+// piece when the handler ends: one hop to the main thread and nothing for WebKit to wait on. Any
+// other answer streams: WebKit reads one end of a socket pair whose other end the worker writes as
+// the handler writes, so long answers (an event stream) reach the page piece by piece. When WebKit
+// lets go of a stream (the page abandoned the request) our end hangs up: a watch on the main loop,
+// and any later write, fire the request's cancellation. An answer the handler breaks off ends with
+// an error instead of a clean end of stream, so the page sees a failed load rather than a complete
+// one.
 #include <gio/gunixinputstream.h>
 #include <glib-unix.h>
 #include <sys/socket.h>
@@ -17,8 +18,10 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -48,6 +51,60 @@ struct Running {
 Running& running() {
   static auto* r = new Running;
   return *r;
+}
+
+// The threads handlers run on. One that has answered waits a while for the next request before
+// it ends, so a request is mostly taken up by a thread woken from a wait, which the scheduler runs
+// at once, rather than by a new thread, which on a busy machine waits its turn behind the others.
+// Every request still gets a thread of its own: a long answer (an event stream) holds one.
+class Workers {
+ public:
+  // Runs job on an idle worker, or on a new one when none is idle. Throws std::system_error when
+  // no thread can be started.
+  void run(std::function<void()> job) {
+    std::unique_lock lock(mu_);
+    if (idle_ > 0) {
+      --idle_;  // that worker's turn is taken
+      jobs_.push_back(std::move(job));
+      lock.unlock();
+      ready_.notify_one();
+      return;
+    }
+    lock.unlock();
+    std::thread([this, job = std::move(job)] {
+      job();
+      serve();
+    }).detach();
+  }
+
+ private:
+  static constexpr auto kIdleLimit = std::chrono::seconds(10);
+
+  void serve() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      ++idle_;
+      if (!ready_.wait_for(lock, kIdleLimit, [this] { return !jobs_.empty(); })) {
+        --idle_;  // no request came: this worker ends
+        return;
+      }
+      auto job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> jobs_;
+  int idle_ = 0;  // waiting workers not yet given a job
+};
+// Never destroyed: idle workers wait on it while the process exits.
+Workers& workers() {
+  static auto* w = new Workers;
+  return *w;
 }
 
 // One request from its arrival to the end of its answer. `request`, `in` and `hangupWatch` are
@@ -206,18 +263,22 @@ class StreamWriter final : public http::ResponseWriter {
 
   bool started() const { return started_; }
 
-  // Ends the body: a collected answer goes out now; for a stream WebKit reads what is left, then
-  // the end of the stream. Either ends with an error when the answer was broken off.
+  // Ends the body and lets the main thread release the exchange: a collected answer goes out
+  // in the same hop; for a stream WebKit reads what is left, then the end of the stream. Either
+  // ends with an error when the answer was broken off.
   void finish() {
     if (!started_) writeHeader(200);
     if (brokenOff_) ex_->brokenOff->store(true);
     if (whole_) {
-      onMainThread(
-          [ex = ex_, status = status_, fields = std::move(fields_),
-           whole = std::move(whole_)]() mutable { respond(ex, status, fields, std::move(whole)); });
+      onMainThread([ex = ex_, status = status_, fields = std::move(fields_),
+                    whole = std::move(whole_)]() mutable {
+        respond(ex, status, fields, std::move(whole));
+        release(ex);
+      });
       return;
     }
     ::shutdown(ex_->out, SHUT_WR);
+    onMainThread([ex = ex_] { release(ex); });
   }
 
  private:
@@ -267,7 +328,6 @@ void work(std::shared_ptr<Exchange> ex, http::Handler handler, http::Request req
     ex->handlerDone = true;
     w.finish();
   }
-  onMainThread([ex] { release(ex); });
   auto& r = running();
   std::lock_guard lock(r.mu);
   r.signals.erase(ex->cancel);
@@ -362,7 +422,9 @@ void serveSchemeRequest(WebKitURISchemeRequest* request, const http::Handler& ha
         http::error(w, message, 400);
       };
     }
-    std::thread(work, ex, std::move(answer), std::move(r)).detach();
+    workers().run([ex, answer = std::move(answer), r = std::move(r)]() mutable {
+      work(std::move(ex), std::move(answer), std::move(r));
+    });
   } catch (const std::system_error& e) {
     {
       auto& reg = running();

@@ -20,7 +20,11 @@ const seed = {
       workspace: "acme",
       name: "Allotment",
       key: "PLOT",
-      issues: [{ title: "Plant the beans", status: "todo" }],
+      // A card in the closed "Done" lane: the dimmed lane must keep its text readable.
+      issues: [
+        { title: "Plant the beans", status: "todo" },
+        { title: "Dig the bed", status: "done" },
+      ],
     },
   ],
 };

@@ -17,7 +17,15 @@ const table = [["", "figure", "value", "reference", "ratio", "goal", "", "load"]
 let section = "";
 for (const r of rows) {
   const hasReference = typeof r.referenceValue === "number";
-  const ratio = hasReference && r.referenceValue !== 0 ? r.value / r.referenceValue : hasReference ? 0 : null;
+  // A benchmark may give its own ratio: the median of per-run ratios, steadier than this one.
+  const ratio =
+    typeof r.ratio === "number"
+      ? r.ratio
+      : hasReference && r.referenceValue !== 0
+        ? r.value / r.referenceValue
+        : hasReference
+          ? 0
+          : null;
   const met = r.op && ratio !== null ? (r.op === ">=" ? ratio >= r.goal : r.op === "<" ? ratio < r.goal : ratio <= r.goal) : null;
   table.push([
     r.section === section ? "" : r.section,

@@ -215,7 +215,7 @@ def choose_offline(binary, env):
 # open chat fills with messages.
 FIRST_PROJECT = (100, 188)
 CHAT_AREA = (280, 250, 900, 450)
-CHAT_MESSAGES = 5000
+CHAT_MESSAGES = int(os.environ.get("CHAT_MESSAGES", "5000"))
 
 
 def seed_chat(binary, env, repo):
@@ -223,7 +223,7 @@ def seed_chat(binary, env, repo):
     the window in server mode loads the seed page on its own origin, which does it."""
     seed = subprocess.Popen(
         [os.path.join(repo, "node_modules/.bin/tsx"), os.path.join(repo, "apps/web/bench/chat-seed.ts")],
-        stdout=subprocess.PIPE, text=True, cwd=repo,
+        stdout=subprocess.PIPE, text=True, cwd=repo, env=dict(os.environ, CHAT_MESSAGES=str(CHAT_MESSAGES)),
     )
     app = None
     try:
@@ -270,14 +270,24 @@ def weigh_chat(binary, env):
     return figures["idle"], figures["chat"]
 
 
-def row(section, figure, value, unit, reference, reference_value, op, goal):
-    """One line of the report (scripts/bench), when it collects them."""
+def row(section, figure, value, unit, reference, reference_value, op, goal, ratio=None):
+    """One line of the report (scripts/bench), when it collects them. `ratio`, when given, is the
+    median of the ratios of each start to its own reference start, which a passing burst of load
+    on the machine (or another program sharing the libraries' pages) sways less than the ratio of
+    the medians."""
     path = os.environ.get("BENCH_ROWS")
     if path:
+        line = dict(section=section, figure=figure, value=value, unit=unit, reference=reference,
+                    referenceValue=reference_value, op=op, goal=goal, load=os.getloadavg()[0])
+        if ratio is not None:
+            line["ratio"] = ratio
         with open(path, "a") as f:
-            f.write(json.dumps(dict(section=section, figure=figure, value=value, unit=unit,
-                                    reference=reference, referenceValue=reference_value, op=op,
-                                    goal=goal, load=os.getloadavg()[0])) + "\n")
+            f.write(json.dumps(line) + "\n")
+
+
+def paired(values, references):
+    """The median of each value's ratio to the reference measured next to it."""
+    return statistics.median(v / r for v, r in zip(values, references))
 
 
 def main():
@@ -326,17 +336,22 @@ def main():
     print(f"  load average {' '.join(f'{l:.2f}' for l in os.getloadavg())}")
     if floor_times:
         fm, fp = statistics.median(floor_times), statistics.median(floor_pss)
-        print(f"  RATIO cold start      tovra {median:.0f} ms / floor {fm:.0f} ms = {median / fm:.2f} x (goal <= 0.85 x)")
-        print(f"  RATIO idle memory     tovra {tp:.0f} MB / floor {fp:.0f} MB PSS = {tp / fp:.2f} x (goal <= 0.8 x)")
+        start_ratio, memory_ratio = paired(times, floor_times), paired(pss, floor_pss)
+        print(f"  RATIO cold start      tovra {median:.0f} ms / floor {fm:.0f} ms = {median / fm:.2f} x;"
+              f" per start {start_ratio:.2f} x (goal <= 0.85 x)")
+        print(f"  RATIO idle memory     tovra {tp:.0f} MB / floor {fp:.0f} MB PSS = {tp / fp:.2f} x;"
+              f" per start {memory_ratio:.2f} x (goal <= 0.8 x)")
         row("window", "cold start, offline, to the first drawn page", median, "ms",
-            "floor window (one-line page)", fm, "<=", 0.85)
-        row("window", "PSS idle on the home page", tp, "MB", "floor window", fp, "<=", 0.8)
+            "floor window (one-line page)", fm, "<=", 0.85, start_ratio)
+        row("window", "PSS idle on the home page", tp, "MB", "floor window", fp, "<=", 0.8,
+            memory_ratio)
+    same_start = paired(chat_open, chat_idle)
     print(f"  RATIO chat open       tovra {co:.0f} MB / idle {tp:.0f} MB PSS = {co / tp:.2f} x (goal <= 1.3 x);"
-          f" {co / ci:.2f} x the same start idle with the 5,000 messages loaded ({ci:.0f} MB)")
+          f" {same_start:.2f} x the same start idle with the messages loaded ({ci:.0f} MB)")
     row("window", f"PSS with a chat of {CHAT_MESSAGES:,} messages open", co, "MB",
         "idle on the home page (empty store)", tp, "<=", 1.3)
     row("window", f"PSS with a chat of {CHAT_MESSAGES:,} messages open", co, "MB",
-        "idle on the home page, same start", ci, "<=", 1.3)
+        "idle on the home page, same start", ci, "<=", 1.3, same_start)
     return 0
 
 

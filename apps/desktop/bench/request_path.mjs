@@ -176,11 +176,17 @@ const fig = (name, pick) => median(figures[name].map(pick));
 // With a coarse clock (WebKit may round performance.now()), the block figure is the exact one.
 const coarse = figures.tovra.some((r) => r.resolutionMs > 0.05);
 const latencyOf = coarse ? (r) => r.perBlockMs : (r) => r.perRequestMs;
+// Each figure with the median of its per-round ratios (tovra to the plain view of the same round),
+// which a passing burst of load sways less than the ratio of the medians.
+const figure = (pick) => {
+  const ratios = figures.tovra.map((r, i) => pick(r) / pick(figures.direct[i]));
+  return [fig("tovra", pick), fig("direct", pick), median(ratios)];
+};
 const rows = [
-  ["median latency", "ms", fig("tovra", latencyOf), fig("direct", latencyOf), "<=", 1.5],
-  ["throughput, 6 loops", "requests/s", fig("tovra", (r) => r.requestsPerSecond), fig("direct", (r) => r.requestsPerSecond), ">=", 0.5],
-  ["event round trip", "ms", fig("tovra", (r) => r.events.medianMs), fig("direct", (r) => r.events.medianMs), null, null],
-  ["CPU per request (all processes)", "us", fig("tovra", (r) => r.cpuMsPerRequest * 1000), fig("direct", (r) => r.cpuMsPerRequest * 1000), null, null],
+  ["median latency", "ms", ...figure(latencyOf), "<=", 1.5],
+  ["throughput, 6 loops", "requests/s", ...figure((r) => r.requestsPerSecond), ">=", 0.5],
+  ["event round trip", "ms", ...figure((r) => r.events.medianMs), null, null],
+  ["CPU per request (all processes)", "us", ...figure((r) => r.cpuMsPerRequest * 1000), null, null],
 ];
 console.log(`\nmedian of ${rounds} rounds${coarse ? " (latency per block of 20: the page's clock is coarse)" : ""}`);
 if (figures.other) {
@@ -190,14 +196,16 @@ if (figures.other) {
       ` CPU ${(fig("other", (r) => r.cpuMsPerRequest) * 1000).toFixed(0)} us per request`,
   );
 }
-for (const [label, unit, t, d, op, goal] of rows) {
-  const ratio = t / d;
+for (const [label, unit, t, d, ratio, op, goal] of rows) {
   const verdict = op ? ` (goal ${op} ${goal} x: ${(op === "<=" ? ratio <= goal : ratio >= goal) ? "met" : "MISSED"})` : "";
-  console.log(`  ${label.padEnd(22)} tovra ${t.toFixed(2)} ${unit}, direct view ${d.toFixed(2)} ${unit}: ${ratio.toFixed(2)} x${verdict}`);
+  console.log(
+    `  ${label.padEnd(22)} tovra ${t.toFixed(2)} ${unit}, direct view ${d.toFixed(2)} ${unit}:` +
+      ` ${(t / d).toFixed(2)} x; per round ${ratio.toFixed(2)} x${verdict}`,
+  );
   if (process.env.BENCH_ROWS) {
     appendFileSync(
       process.env.BENCH_ROWS,
-      `${JSON.stringify({ section: "window request path", figure: label, value: t, unit, reference: "plain WebKitGTK view, direct HTTP", referenceValue: d, op, goal, load })}\n`,
+      `${JSON.stringify({ section: "window request path", figure: label, value: t, unit, reference: "plain WebKitGTK view, direct HTTP", referenceValue: d, ratio, op, goal, load })}\n`,
     );
   }
 }

@@ -1,7 +1,8 @@
 // Builds the chat seed page (chat-seed/) with Vite and serves it on 127.0.0.1 as the "server" of
 // a tovra window in server mode: the page runs on tovra://app, the app's own origin, and fills
 // its local store. Prints "listening PORT", then "seeded PROJECT" (or "failed WHY") once the page
-// reports; the window's proxy sends every path of the page here. Used by scripts/bench-web.
+// reports; the window's proxy sends every path of the page here. CHAT_MESSAGES: how many
+// (default 5,000). Used by scripts/bench-web.
 import { mkdtempSync, rmSync } from "node:fs";
 import { readFile } from "node:fs/promises";
 import { createServer } from "node:http";
@@ -27,6 +28,10 @@ process.on("SIGTERM", () => process.exit(0));
 
 const server = createServer(async (req, res) => {
   const url = new URL(req.url ?? "/", "http://127.0.0.1");
+  if (url.pathname === "/count") {
+    res.writeHead(200, { "content-type": "text/plain" }).end(process.env.CHAT_MESSAGES ?? "5000");
+    return;
+  }
   if (url.pathname === "/seeded") {
     const error = url.searchParams.get("error");
     console.log(error ? `failed ${error}` : `seeded ${url.searchParams.get("project")}`);

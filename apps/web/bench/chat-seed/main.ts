@@ -1,6 +1,5 @@
-// Seeds the local store of the page's origin with one project whose chat holds many messages
-// (?messages=N, default 5,000), through the store's own code, then posts the project's id to
-// /seeded. Served on the app's own origin (tovra://app in server mode, see chat-seed.ts), so that
+// Seeds the local store of the page's origin with one project whose chat holds as many messages
+// as GET /count says, through the store's own code, then posts the project's id to /seeded. Served on the app's own origin (tovra://app in server mode, see chat-seed.ts), so that
 // the window in offline mode finds the chat in its database afterwards.
 import { localApi, localReady, localStore, startLocalStore } from "../../src/local/api";
 
@@ -35,14 +34,16 @@ async function seed(count: number): Promise<string> {
 }
 
 const state = document.getElementById("state");
-const count = Number(new URLSearchParams(location.search).get("messages") ?? 5000);
-seed(count).then(
-  async (project) => {
-    if (state) state.textContent = `seeded ${count} messages`;
-    await fetch(`/seeded?project=${project}&messages=${count}`, { method: "POST" });
-  },
-  async (error) => {
-    if (state) state.textContent = String(error);
-    await fetch(`/seeded?error=${encodeURIComponent(String(error))}`, { method: "POST" });
-  },
-);
+fetch("/count")
+  .then((answer) => answer.text())
+  .then((text) => seed(Number(text)))
+  .then(
+    async (project) => {
+      if (state) state.textContent = "seeded";
+      await fetch(`/seeded?project=${project}`, { method: "POST" });
+    },
+    async (error) => {
+      if (state) state.textContent = String(error);
+      await fetch(`/seeded?error=${encodeURIComponent(String(error))}`, { method: "POST" });
+    },
+  );

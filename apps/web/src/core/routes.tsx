@@ -1,23 +1,26 @@
 // The route table. There is deliberately no catch-all: a path that matches nothing renders
 // nothing.
+// Every screen but the shell and the project overview loads with its first opening (screens.ts).
 import { Navigate, Route, Router } from "@solidjs/router";
 import { type JSX, onCleanup } from "solid-js";
-import { AgentPage } from "../features/integrations/agents/AgentPage";
-import { InboxPage } from "../features/messaging/inbox/InboxPage";
-import { ProfilePage } from "../features/messaging/inbox/ProfilePage";
-import { BoardPage } from "../features/work/boards/BoardPage";
 import { HomePage } from "../features/work/home/HomePage";
-import { IssuePage } from "../features/work/issues/IssuePage";
-import { ProjectPage } from "../features/work/project/ProjectPage";
-import { ConnectPage } from "./auth/ConnectPage";
-import { ForgotPage } from "./auth/ForgotPage";
-import { LoginPage } from "./auth/LoginPage";
-import { RegisterPage } from "./auth/RegisterPage";
-import { ResetPage } from "./auth/ResetPage";
-import { SettingsPage } from "./settings/SettingsPage";
+import {
+  AgentPage,
+  BoardPage,
+  ConnectPage,
+  ForgotPage,
+  InboxPage,
+  IssueByKeyPage,
+  IssuePage,
+  LoginPage,
+  ProfilePage,
+  ProjectPage,
+  RegisterPage,
+  ResetPage,
+  SettingsPage,
+} from "./screens";
 import { AppShell } from "./shell/AppShell";
 import { installAddressRepair } from "./shell/address-repair";
-import { IssueByKeyPage } from "./shell/IssueByKey";
 
 export function AppRoutes(props: { root?: (props: { children?: JSX.Element }) => JSX.Element }) {
   onCleanup(installAddressRepair());

@@ -1,8 +1,9 @@
 import { cleanup, render, screen } from "@solidjs/testing-library";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiClientError } from "../../src/core/api/error";
 import { SessionProvider } from "../../src/core/auth/session-context";
 import { AppRoutes } from "../../src/core/routes";
+import { IssueByKeyPage, LoginPage, SettingsPage } from "../../src/core/screens";
 
 const mocks = vi.hoisted(() => ({
   api: {
@@ -39,6 +40,12 @@ function open(path: string) {
 
 const here = () => window.location.pathname + window.location.search;
 const until = (check: () => boolean) => vi.waitFor(() => expect(check()).toBe(true));
+
+// A screen's code loads at its first opening; here that means transforming a cold module graph,
+// which can outlast the waits below on a loaded machine. Load it once up front.
+beforeAll(async () => {
+  await Promise.all([IssueByKeyPage, LoginPage, SettingsPage].map((screen) => screen.preload()));
+});
 
 beforeEach(() => {
   localStorage.clear();

@@ -1,8 +1,9 @@
-import { type JSX, onCleanup, Show } from "solid-js";
+import { type JSX, onCleanup, onMount, Show } from "solid-js";
 import { localStore } from "../../local/api";
 import { SaveNotice } from "../../local/SaveNotice";
 import { useDismiss } from "../../ui/dismiss";
 import { SignedInGuard } from "../auth/guards";
+import { preloadAfterFirstScreen } from "../screens";
 import { CommandPalette } from "./CommandPalette";
 import { Header } from "./Header";
 import { closeNav, navOpen } from "./nav";
@@ -24,6 +25,7 @@ export function AppShell(props: { children?: JSX.Element }) {
 function ShellLayout(props: { children?: JSX.Element }) {
   useDismiss(closeNav, navOpen);
   onCleanup(closeNav);
+  onMount(() => onCleanup(preloadAfterFirstScreen()));
 
   return (
     <div class="shell" classList={{ "nav-open": navOpen() }}>

@@ -1,8 +1,9 @@
 import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiClientError } from "../../../src/core/api/error";
 import { SessionProvider } from "../../../src/core/auth/session-context";
 import { AppRoutes } from "../../../src/core/routes";
+import * as screens from "../../../src/core/screens";
 
 const mocks = vi.hoisted(() => ({
   api: {
@@ -37,6 +38,12 @@ function fill(label: string, value: string) {
 function submitButton(name: string | RegExp) {
   return screen.getByRole("button", { name });
 }
+
+// The sign-in pages' code loads at their first opening (a cold transform here); once, up front.
+beforeAll(async () => {
+  const { LoginPage, RegisterPage, ForgotPage, ResetPage } = screens;
+  await Promise.all([LoginPage, RegisterPage, ForgotPage, ResetPage].map((page) => page.preload()));
+});
 
 beforeEach(() => {
   localStorage.clear();

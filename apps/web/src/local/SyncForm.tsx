@@ -6,6 +6,7 @@ import { createServerCredentials, ServerFields } from "../core/settings/server-f
 import { errorText } from "../ui/errors";
 import { localStore } from "./api";
 import { readThroughObjectURL, type SyncCounts, type SyncDependencies, syncToServer } from "./sync";
+import "../ui/settings-form.css";
 
 export function syncedText(c: SyncCounts): string {
   return `Synced ${c.projects} project(s), ${c.messages} message(s), ${c.issues} issue(s), ${c.todos} todo(s), ${c.briefs} brief(s). Local data is unchanged.`;

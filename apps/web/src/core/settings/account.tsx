@@ -9,6 +9,7 @@ import { useSession } from "../auth/session-context";
 import { isLocal } from "../session";
 import { DownloadLink, ImageChooser, Picture } from "./picture";
 import { ImageAddressField, SettingsSection } from "./section";
+import "../../ui/settings-form.css";
 
 /** The colour the picker shows while the user has none of their own. */
 const DEFAULT_NAME_COLOR = "#3b82f6";

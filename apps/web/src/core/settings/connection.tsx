@@ -20,6 +20,7 @@ import {
 } from "../session";
 import { createSectionReport, ReportLines, type SectionReport, SettingsSection } from "./section";
 import { createServerCredentials, ServerFields } from "./server-fields";
+import "../../ui/settings-form.css";
 
 /**
  * What the copy of this device's data to a server receives: the section's shared error and

@@ -3,6 +3,7 @@
 import Download from "lucide-solid/icons/download";
 import { Show } from "solid-js";
 import { assetUrl } from "../session";
+import "./picture.css";
 
 /** The image types the choosers accept. */
 export const IMAGE_TYPES =

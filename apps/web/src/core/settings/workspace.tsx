@@ -9,6 +9,7 @@ import type { Workspace } from "../records";
 import { isLocal } from "../session";
 import { DownloadLink, ImageChooser, Picture } from "./picture";
 import { ImageAddressField, SettingsSection } from "./section";
+import "../../ui/settings-form.css";
 
 function CreateWorkspaceForm(props: { onDone: () => void }) {
   const session = useSession();

@@ -25,6 +25,8 @@ import {
 } from "./rules";
 import { AGENT_SCOPES, DEFAULT_GRANT_SCOPES, DEFAULT_INVITE_SCOPES } from "./scopes";
 import "./agents.css";
+import "../../../ui/settings-form.css";
+import "../../../core/settings/picture.css";
 
 const LOGO_TYPES = "image/png,image/jpeg,image/gif,image/webp,image/avif,image/bmp,image/x-icon";
 

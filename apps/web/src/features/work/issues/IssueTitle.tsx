@@ -1,5 +1,6 @@
 import { createSignal, Show } from "solid-js";
 import { useDismiss } from "../../../ui/dismiss";
+import "./issue.css";
 
 export const TITLE_MAX = 200;
 

@@ -15,6 +15,7 @@ import { LabelPicker } from "../../../ui/LabelPicker";
 import { AssigneePicker, PriorityPicker, StatusPicker } from "../../../ui/pickers";
 import { Modal, ModalFormFoot } from "../../messaging/threads/Modal";
 import { TITLE_MAX } from "./IssueTitle";
+import "./issue.css";
 
 export const DESCRIPTION_MAX = 20000;
 

@@ -4,6 +4,7 @@ import GitPullRequest from "lucide-solid/icons/git-pull-request";
 import type { GitHubMirror } from "../../../core/records";
 import { mirrorTone, mirrorTooltip } from "../../integrations/github/mirror-rules";
 import { safeHref } from "../project/sidebar-rules";
+import "./issue.css";
 
 /**
  * Marks a record mirrored from a linked repository, with its number and state there, and opens

@@ -8,6 +8,7 @@ import { useProjectPage } from "../state";
 import { createFeedback } from "./feedback";
 import { createProjectFill } from "./fill";
 import { SaveActions } from "./SaveActions";
+import "../../../../ui/settings-form.css";
 
 const NAME_MAX = 80;
 

@@ -7,6 +7,7 @@ import { errorText, FormError } from "../../../../ui/errors";
 import { safeHref } from "../sidebar-rules";
 import { useProjectPage } from "../state";
 import { createFeedback } from "./feedback";
+import "../../../../ui/settings-form.css";
 
 /** The picture types the upload accepts. */
 const ICON_TYPES =

@@ -19,6 +19,7 @@ import { useProjectPage } from "../state";
 import { createFeedback } from "./feedback";
 import { createProjectFill } from "./fill";
 import { SaveActions } from "./SaveActions";
+import "../../../../ui/settings-form.css";
 
 const POLICY_OPTIONS: { value: BriefPolicy; label: string }[] = [
   { value: "on_request", label: "On request — agents explain when asked" },

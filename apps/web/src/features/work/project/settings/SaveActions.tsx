@@ -1,5 +1,6 @@
 import { FormError } from "../../../../ui/errors";
 import type { Feedback } from "./feedback";
+import "../../../../ui/settings-form.css";
 
 /** The foot of a settings form: its error, "Saved" for a moment, and the Save button. */
 export function SaveActions(props: { feedback: Feedback; saving: boolean }) {

@@ -2,7 +2,7 @@
 """Reads the window's accessibility tree through AT-SPI, as a screen reader does.
 
   a11y_tree.py dump          one line per node of the shown page: role|name|heading level|landmark
-  a11y_tree.py press NAME    runs the default action of the push button named NAME
+  a11y_tree.py press NAME    runs the default action of the push button or link named NAME
 """
 import sys
 
@@ -71,11 +71,10 @@ def main(argv):
                 continue
         return 0
     if argv[1:2] == ["press"] and len(argv) == 3:
-        button = find(
-            doc, lambda n: n.get_role() == Atspi.Role.PUSH_BUTTON and n.get_name() == argv[2]
-        )
+        pressable = (Atspi.Role.PUSH_BUTTON, Atspi.Role.LINK)
+        button = find(doc, lambda n: n.get_role() in pressable and n.get_name() == argv[2])
         if button is None:
-            print(f"no button {argv[2]!r}", file=sys.stderr)
+            print(f"no button or link {argv[2]!r}", file=sys.stderr)
             return 1
         return 0 if button.do_action(0) else 1
     print(__doc__, file=sys.stderr)

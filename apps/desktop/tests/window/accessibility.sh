@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a screen reader finds in the real window: WebKitGTK's accessibility tree, read through
 # AT-SPI on a private session bus, names the setup page's and the home page's landmarks, headings
-# and controls as the journeys find them in Chromium; the offline choice is made through AT-SPI.
+# and controls as the journeys find them in Chromium; the offline choice is made through AT-SPI,
+# and so is the way to the inbox, a screen whose code loads when it is first opened.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 run_in_xvfb "$@"
@@ -52,6 +53,10 @@ expect_nodes "home page" \
   "push button|New project||"
 # The account menu's trigger is named, whatever role the engine gives a menu button.
 check "home page: the account menu is named" grep -q -- "|Account menu|" "$work/tree.txt"
+
+# The inbox loads its code from the embedded bundle at its first opening.
+check "the sidebar's Inbox link is followed through AT-SPI" /usr/bin/python3 "$tree" press "Inbox"
+expect_nodes "inbox" "heading|Inbox|1|"
 
 if ((checks_failed)); then
   echo "  the tree last read:"

@@ -25,6 +25,8 @@ const chunks: Record<string, Chunk> = {};
 
 const collect: Plugin = {
   name: "tovra-bundle-report",
+  // After the style sheet plugin, which drops the chunks that only held sheets.
+  enforce: "post",
   generateBundle(_, bundle) {
     for (const [name, item] of Object.entries(bundle)) {
       if (item.type !== "chunk") continue;

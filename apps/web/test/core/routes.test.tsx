@@ -3,7 +3,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { ApiClientError } from "../../src/core/api/error";
 import { SessionProvider } from "../../src/core/auth/session-context";
 import { AppRoutes } from "../../src/core/routes";
-import { IssueByKeyPage, LoginPage, SettingsPage } from "../../src/core/screens";
+import * as screens from "../../src/core/screens";
 
 const mocks = vi.hoisted(() => ({
   api: {
@@ -44,7 +44,10 @@ const until = (check: () => boolean) => vi.waitFor(() => expect(check()).toBe(tr
 // A screen's code loads at its first opening; here that means transforming a cold module graph,
 // which can outlast the waits below on a loaded machine. Load it once up front.
 beforeAll(async () => {
-  await Promise.all([IssueByKeyPage, LoginPage, SettingsPage].map((screen) => screen.preload()));
+  const { ForgotPage, IssueByKeyPage, LoginPage, ProjectPage, RegisterPage, SettingsPage } =
+    screens;
+  const opened = [ForgotPage, IssueByKeyPage, LoginPage, ProjectPage, RegisterPage, SettingsPage];
+  await Promise.all(opened.map((page) => page.preload()));
 });
 
 beforeEach(() => {

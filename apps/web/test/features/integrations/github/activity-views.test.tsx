@@ -149,8 +149,13 @@ describe("one pull request", () => {
     expect(screen.getByRole("link", { name: "abcdef0" })).toBeTruthy();
     expect(screen.getByText("src/a.ts")).toBeTruthy();
 
-    fireEvent.click(screen.getByRole("button", { name: "Back to pull requests" }));
+    // The keyboard stays where the person is: on the way back, then on the row it came from.
+    const back = screen.getByRole("button", { name: "Back to pull requests" });
+    await vi.waitFor(() => expect(document.activeElement).toBe(back));
+    fireEvent.click(back);
     await screen.findByText("0 open · 1 closed");
+    const row = screen.getByRole("button", { name: /Ship it/ });
+    await vi.waitFor(() => expect(document.activeElement).toBe(row));
   });
 
   it.each([

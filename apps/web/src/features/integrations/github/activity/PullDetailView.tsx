@@ -32,7 +32,12 @@ export function PullDetailView(props: { projectId: string; pull: PullRef; onBack
   return (
     <div class="activity pull-detail">
       <div class="pull-detail-bar">
-        <button type="button" class="btn" onClick={() => props.onBack()}>
+        <button
+          ref={(back) => queueMicrotask(() => back.focus())}
+          type="button"
+          class="btn"
+          onClick={() => props.onBack()}
+        >
           <ArrowLeft size={14} aria-hidden="true" />
           Back to pull requests
         </button>

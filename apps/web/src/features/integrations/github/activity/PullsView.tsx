@@ -20,10 +20,21 @@ const SUMMARY_HINT =
 
 export function PullsView(props: { projectId: string }) {
   const [opened, setOpened] = createSignal<PullRef>();
+  // The row the detail was opened from takes the focus back, for the keyboard's sake.
+  const [returnTo, setReturnTo] = createSignal<PullRef>();
   return (
     <Show
       when={opened()}
-      fallback={<PullList projectId={props.projectId} onOpen={setOpened} />}
+      fallback={
+        <PullList
+          projectId={props.projectId}
+          returnTo={returnTo()}
+          onOpen={(pull) => {
+            setReturnTo(pull);
+            setOpened(pull);
+          }}
+        />
+      }
       keyed
     >
       {(pull) => (
@@ -37,7 +48,12 @@ export function PullsView(props: { projectId: string }) {
   );
 }
 
-function PullList(props: { projectId: string; onOpen(pull: PullRef): void }) {
+interface RowActions {
+  returnTo?: PullRef;
+  onOpen(pull: PullRef): void;
+}
+
+function PullList(props: { projectId: string } & RowActions) {
   const [issues, setIssues] = createSignal<Issue[]>();
   const [failed, setFailed] = createSignal(false);
   // Undefined until asked; a failed list stays null, which hides no pull request.
@@ -99,22 +115,22 @@ function PullList(props: { projectId: string; onOpen(pull: PullRef): void }) {
             <GitPullRequest size={14} aria-hidden="true" />
             {pulls().open.length} open · {pulls().closed.length} closed
           </p>
-          <PullGroup label="Open" issues={pulls().open} onOpen={props.onOpen} />
-          <PullGroup label="Closed & merged" issues={pulls().closed} onOpen={props.onOpen} />
+          <PullGroup label="Open" issues={pulls().open} actions={props} />
+          <PullGroup label="Closed & merged" issues={pulls().closed} actions={props} />
         </Match>
       </Switch>
     </div>
   );
 }
 
-function PullGroup(props: { label: string; issues: Issue[]; onOpen(pull: PullRef): void }) {
+function PullGroup(props: { label: string; issues: Issue[]; actions: RowActions }) {
   return (
     <Show when={props.issues.length > 0}>
       <section class="activity-group" aria-label={props.label}>
         <h3 class="activity-heading">{props.label}</h3>
         <ul class="activity-rows">
           <For each={props.issues}>
-            {(issue) => <PullRow issue={issue} onOpen={props.onOpen} />}
+            {(issue) => <PullRow issue={issue} actions={props.actions} />}
           </For>
         </ul>
       </section>
@@ -122,17 +138,24 @@ function PullGroup(props: { label: string; issues: Issue[]; onOpen(pull: PullRef
   );
 }
 
-function PullRow(props: { issue: Issue; onOpen(pull: PullRef): void }) {
+function PullRow(props: { issue: Issue; actions: RowActions }) {
   const mirror = () => props.issue.github;
   const state = () => mirror()?.state ?? "";
+  const returning = () => {
+    const back = props.actions.returnTo;
+    return back?.repo === mirror()?.repo && back?.number === mirror()?.number;
+  };
   return (
     <li>
       <button
+        ref={(row) => {
+          if (returning()) queueMicrotask(() => row.focus());
+        }}
         type="button"
         class="pull-row"
         onClick={() => {
           const m = mirror();
-          if (m) props.onOpen({ repo: m.repo, number: m.number });
+          if (m) props.actions.onOpen({ repo: m.repo, number: m.number });
         }}
       >
         <span class={`pull-mark tone-${rowTone(state())}`} aria-hidden="true">

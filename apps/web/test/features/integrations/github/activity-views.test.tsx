@@ -4,6 +4,7 @@ import { ApiClientError } from "../../../../src/core/api/error";
 import type { Issue, RepoLink } from "../../../../src/core/records";
 import { CommitsView } from "../../../../src/features/integrations/github/activity/CommitsView";
 import { PullsView } from "../../../../src/features/integrations/github/activity/PullsView";
+import { repoLinksChanged } from "../../../../src/features/integrations/github/link-changes";
 import { deliver, forgetSubscribers } from "../../../support/fake-events";
 
 const mocks = vi.hoisted(() => ({
@@ -245,5 +246,27 @@ describe("the commits view", () => {
     await screen.findByText(text);
     expect(mocks.api.repoCommits).toHaveBeenCalledWith(P, "acme/web", "main");
     expect(screen.queryByLabelText("Branch")).toBeNull();
+  });
+});
+
+describe("after a link change in this window", () => {
+  it.each([
+    ["commits", () => <CommitsView projectId={P} />, "Nothing yet"],
+    [
+      "pull requests",
+      () => <PullsView projectId={P} />,
+      "No pull requests mirrored yet — run the GitHub import under Development.",
+    ],
+  ])("the %s view follows a repository linked in this window", async (_, view, after) => {
+    mocks.api.listProjectRepos.mockResolvedValue({ repos: [] });
+    mocks.api.repoBranches.mockResolvedValue({ branches: [], default_branch: "main" });
+    mocks.api.repoCommits.mockResolvedValue({
+      commits: [{ sha: "00000000", message: "Nothing yet", author: "ada", date: "", url: "" }],
+    });
+    render(view);
+    await screen.findByText("No repositories linked — link one under GitHub.");
+    mocks.api.listProjectRepos.mockResolvedValue({ repos: [repo("acme/web")] });
+    repoLinksChanged();
+    await screen.findByText(after);
   });
 });

@@ -15,6 +15,7 @@ import { api } from "../../../../core/api/facade";
 import { relativeTime } from "../../../../core/display";
 import type { RepoLink } from "../../../../core/records";
 import { LoadingIndicator } from "../../../../ui/Spinner";
+import { repoLinksVersion } from "../link-changes";
 import type { Commit } from "./model";
 import { CommitLink } from "./PullDetailView";
 import { NO_REPOSITORIES } from "./PullsView";
@@ -26,14 +27,17 @@ interface Branches {
 }
 
 export function CommitsView(props: { projectId: string }) {
-  // A failed list counts as none linked.
-  const [repos] = createResource(async () => {
-    try {
-      return (await api.listProjectRepos(props.projectId))?.repos ?? [];
-    } catch {
-      return [] as RepoLink[];
-    }
-  });
+  // A failed list counts as none linked; asked again after every link change in this window.
+  const [repos] = createResource(
+    () => ({ projectId: props.projectId, version: repoLinksVersion() }),
+    async ({ projectId }) => {
+      try {
+        return (await api.listProjectRepos(projectId))?.repos ?? [];
+      } catch {
+        return [] as RepoLink[];
+      }
+    },
+  );
   const [pickedRepo, setPickedRepo] = createSignal("");
   const [pickedBranch, setPickedBranch] = createSignal("");
   const repo = createMemo(() => {

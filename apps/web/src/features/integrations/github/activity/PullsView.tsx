@@ -3,11 +3,12 @@
 // issues that mirror a pull request, so they follow the issue events like the issue list does.
 import FolderGit2 from "lucide-solid/icons/folder-git-2";
 import GitPullRequest from "lucide-solid/icons/git-pull-request";
-import { createSignal, For, Match, onCleanup, Show, Switch } from "solid-js";
+import { createEffect, createSignal, For, Match, on, onCleanup, Show, Switch } from "solid-js";
 import { api } from "../../../../core/api/facade";
 import { subscribe } from "../../../../core/events";
 import type { Issue, RepoLink } from "../../../../core/records";
 import { LoadingIndicator } from "../../../../ui/Spinner";
+import { repoLinksVersion } from "../link-changes";
 import type { PullRef } from "./model";
 import { PullDetailView } from "./PullDetailView";
 import { capitalised, rowTone, splitPulls } from "./rules";
@@ -72,17 +73,21 @@ function PullList(props: { projectId: string } & RowActions) {
     }
   }
 
+  let latestRepos = 0;
   async function loadRepos() {
+    const mine = ++latestRepos;
     try {
-      setRepos([...((await api.listProjectRepos(props.projectId))?.repos ?? [])]);
+      const answer = await api.listProjectRepos(props.projectId);
+      if (mine === latestRepos) setRepos([...(answer?.repos ?? [])]);
     } catch {
+      if (mine !== latestRepos) return;
       // Without the list the pull requests still show; only the "none linked" text needs it.
       setRepos(null);
     }
   }
 
   void loadIssues();
-  void loadRepos();
+  createEffect(on(repoLinksVersion, () => void loadRepos()));
   onCleanup(
     subscribe((event) => {
       if (event.project_id === props.projectId && event.type.startsWith("issue.")) {

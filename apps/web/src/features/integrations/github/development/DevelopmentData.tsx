@@ -6,6 +6,7 @@ import GitPullRequest from "lucide-solid/icons/git-pull-request";
 import { For, type JSX, Show } from "solid-js";
 import { relativeTime } from "../../../../core/display";
 import { safeHref } from "../../../work/project/sidebar-rules";
+import { shortSha } from "../activity/rules";
 
 export interface DevelopmentIssue {
   title: string;
@@ -41,11 +42,6 @@ export interface DevelopmentEntry {
 export interface Development {
   fetched_at: string;
   repos: DevelopmentEntry[];
-}
-
-/** The first 7 characters of a commit id. */
-export function shortSha(sha: string): string {
-  return sha.slice(0, 7);
 }
 
 function Outside(props: { url: string; children: JSX.Element }) {

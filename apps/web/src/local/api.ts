@@ -83,7 +83,10 @@ export const localApi: Partial<Api> = waitingForLoad(store, localImplementations
 /** Begins loading the local document; called once at start-up, in every content mode. */
 export function startLocalStore(): void {
   void store.start();
-  // A change made just before the page goes (a reload, the window closing) is written at once.
+  // A change made just before the page goes (a reload, the window closing) is written at once,
+  // before the page starts to unload: a write begun while it unloads is lost. "pagehide" is the
+  // last chance where the unload was not announced (nothing is written twice).
+  globalThis.addEventListener?.("beforeunload", () => store.writeNow());
   globalThis.addEventListener?.("pagehide", () => {
     writer.stop();
     store.writeNow();

@@ -3,10 +3,10 @@
 // own, so no single copy blocks the page for long; the database's own copy of the whole document
 // (the costly part at many thousand messages) then happens here.
 import type { Message } from "../core/records";
-import { DOC_KEY, LocalDatabase, type LocalDocument } from "./persistence";
+import { LocalDatabase, type LocalDocument, SupersededError, type WriteGuard } from "./persistence";
 
 export type WritePart =
-  | { id: number; head: Omit<LocalDocument, "messages"> }
+  | { id: number; head: Omit<LocalDocument, "messages">; guard: WriteGuard }
   | { id: number; messages: Message[] }
   | { id: number; end: true };
 
@@ -16,12 +16,14 @@ const scope = self as unknown as {
   onmessage: ((event: MessageEvent<WritePart>) => void) | null;
 };
 
-let writing: { id: number; head: Omit<LocalDocument, "messages">; slices: Message[][] } | undefined;
+let writing:
+  | { id: number; head: Omit<LocalDocument, "messages">; guard: WriteGuard; slices: Message[][] }
+  | undefined;
 
 scope.onmessage = async (event) => {
   const part = event.data;
   if ("head" in part) {
-    writing = { id: part.id, head: part.head, slices: [] };
+    writing = { id: part.id, head: part.head, guard: part.guard, slices: [] };
     return;
   }
   if (!writing || writing.id !== part.id) return;
@@ -29,13 +31,14 @@ scope.onmessage = async (event) => {
     writing.slices.push(part.messages);
     return;
   }
-  const { id, head, slices } = writing;
+  const { id, head, guard, slices } = writing;
   writing = undefined;
   try {
-    await database.putDocument(DOC_KEY, { ...head, messages: slices.flat() });
+    await database.saveDocument({ ...head, messages: slices.flat() }, guard);
     scope.postMessage({ id, ok: true });
   } catch (error) {
-    scope.postMessage({ id, ok: false, message: String(error) });
+    const superseded = error instanceof SupersededError;
+    scope.postMessage({ id, ok: false, superseded, message: String(error) });
   }
 };
 scope.postMessage({ ready: true });

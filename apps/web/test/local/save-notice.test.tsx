@@ -6,10 +6,10 @@ import { localDevice, settle } from "./support";
 describe("the notice of failing saves", () => {
   it("appears while saves fail and goes when one succeeds", async () => {
     const { store, ops } = await localDevice();
-    const put = store.database.putDocument.bind(store.database);
+    const save = store.database.saveDocument.bind(store.database);
     let broken = true;
-    store.database.putDocument = (key, value) =>
-      broken ? Promise.reject(new DOMException("quota", "QuotaExceededError")) : put(key, value);
+    store.database.saveDocument = (value, guard) =>
+      broken ? Promise.reject(new DOMException("quota", "QuotaExceededError")) : save(value, guard);
     render(() => <SaveNotice store={store} />);
     expect(screen.queryByRole("status")).toBeNull();
 

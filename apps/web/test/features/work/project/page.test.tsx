@@ -191,6 +191,14 @@ describe("the project page", () => {
       expect(screen.queryByText("Project not found — back home")).toBeNull();
     }
   });
+
+  it("says so in the settings panel, which does not wait for ever, when the project is not found", async () => {
+    mocks.api.projectOverview.mockRejectedValue(new ApiClientError(404, "not found"));
+    mocks.api.listProjects.mockResolvedValue({ projects: [] });
+    open("/app/p/p1?view=settings");
+    await screen.findByText("Could not load project");
+    expect(screen.queryByText("Loading project…")).toBeNull();
+  });
 });
 
 describe("the view in the address", () => {

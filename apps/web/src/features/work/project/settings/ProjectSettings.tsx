@@ -11,7 +11,12 @@ import { BriefsSummary, ReviewsSummary } from "./Summaries";
 export function ProjectSettings() {
   const state = useProjectPage();
   return (
-    <Show when={state.project()} fallback={<p class="muted">Loading project…</p>}>
+    <Show
+      when={state.project()}
+      fallback={
+        <p class="muted">{state.notFound() ? "Could not load project" : "Loading project…"}</p>
+      }
+    >
       <div class="project-settings">
         <DetailsSection />
         <IconSection />

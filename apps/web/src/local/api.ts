@@ -98,6 +98,11 @@ export function localReady(): Promise<void> {
   return store.ready;
 }
 
+/** Whether the page's writes of the local document go through its worker now. */
+export function localWritesUseWorker(): boolean {
+  return writer.usesWorker();
+}
+
 /** The page's local store, for the copy of local data to a server. */
 export function localStore(): LocalStore {
   return store;

@@ -30,6 +30,8 @@ export interface PageWriter {
    * not begun never will, so a write made on the page's thread after this is the last.
    */
   stop(): void;
+  /** Whether writes go through the worker now (else on the page's thread). */
+  usesWorker(): boolean;
 }
 
 interface Answer {
@@ -42,7 +44,7 @@ interface Answer {
 
 export function pageWriter(): PageWriter {
   const direct: DocumentWriter = (stored, database, guard) => database.saveDocument(stored, guard);
-  if (typeof Worker === "undefined") return { write: direct, stop() {} };
+  if (typeof Worker === "undefined") return { write: direct, stop() {}, usesWorker: () => false };
 
   let started: Promise<Worker | undefined> | undefined;
   let running: Worker | undefined;
@@ -136,5 +138,6 @@ export function pageWriter(): PageWriter {
       stopped = true;
       giveUp(running);
     },
+    usesWorker: () => running !== undefined,
   };
 }

@@ -19,12 +19,91 @@ interface MessageIndex extends ListIndex<Message> {
   /** Each message's body as last lowered, and the lowered text, by position in the list. */
   bodies: string[];
   lowered: string[];
-  /** Every lowered body joined by SEPARATOR, for one fast scan, and where each one starts. */
-  text: string;
-  starts: number[];
+  words: WordIndex;
 }
 
+/** Runs of letters, digits and "_": the words of a lowered text. */
+const WORD = /[\p{L}\p{N}_]+/gu;
+/** A lone surrogate in a query may be half of a letter in a body: such a query is scanned. */
+const LONE_SURROGATE = /\p{Cs}/u;
 const SEPARATOR = "\u0000";
+
+/**
+ * The words of the lowered bodies: for each word, the positions of the messages holding it, in
+ * ascending order; and every word once, joined by SEPARATOR, to find the words that contain a
+ * piece of one.
+ */
+class WordIndex {
+  private readonly postings = new Map<string, number[]>();
+  private vocabulary = "";
+  private readonly vocabularyStarts: number[] = [];
+  private readonly vocabularyWords: string[] = [];
+
+  add(position: number, lowered: string): void {
+    for (const word of wordsOf(lowered)) {
+      const list = this.postings.get(word);
+      if (!list) {
+        this.postings.set(word, [position]);
+        this.vocabularyStarts.push(this.vocabulary.length + (this.vocabulary ? 1 : 0));
+        this.vocabulary += (this.vocabulary ? SEPARATOR : "") + word;
+        this.vocabularyWords.push(word);
+      } else if ((list.at(-1) ?? -1) < position) {
+        list.push(position);
+      } else {
+        // An edited body, at a position before others holding the word.
+        const at = firstAtOrAfter(list, position);
+        if (list[at] !== position) list.splice(at, 0, position);
+      }
+    }
+  }
+
+  remove(position: number, lowered: string): void {
+    for (const word of wordsOf(lowered)) {
+      const list = this.postings.get(word);
+      if (!list) continue;
+      const at = firstAtOrAfter(list, position);
+      if (list[at] === position) list.splice(at, 1);
+    }
+  }
+
+  /** The positions holding this very word. */
+  exactly(word: string): readonly number[] {
+    return this.postings.get(word) ?? [];
+  }
+
+  /** The positions holding a word that contains `piece`, in ascending order. */
+  containing(piece: string): number[] {
+    const lists: number[][] = [];
+    const text = this.vocabulary;
+    let from = text.indexOf(piece);
+    while (from >= 0) {
+      const at = lastAtOrBefore(this.vocabularyStarts, from);
+      const list = this.postings.get(this.vocabularyWords[at] as string);
+      if (list?.length) lists.push(list);
+      const next = this.vocabularyStarts[at + 1];
+      if (next === undefined) break;
+      from = text.indexOf(piece, next);
+    }
+    if (lists.length === 1) return lists[0] as number[];
+    return [...new Set(lists.flat())].sort((a, b) => a - b);
+  }
+}
+
+function wordsOf(lowered: string): Set<string> {
+  return new Set(lowered.match(WORD) ?? []);
+}
+
+/** The position of the first entry of an ascending list that is at least `value`. */
+function firstAtOrAfter(sorted: readonly number[], value: number): number {
+  let low = 0;
+  let high = sorted.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if ((sorted[middle] as number) < value) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
 
 interface ConversationIndex extends ListIndex<Conversation> {
   byId: Map<Id, Conversation>;
@@ -36,6 +115,28 @@ interface ThreadIndex extends ListIndex<Thread> {
 }
 
 const NONE: readonly Message[] = [];
+
+/**
+ * The positions of the only messages that can contain `query`, in ascending order: those of the
+ * query's rarest whole word, else of the messages with a word containing its longest piece.
+ * Undefined when the query has no word (every body is then scanned).
+ */
+function narrowed(words: WordIndex, query: string): readonly number[] | undefined {
+  let best: readonly number[] | undefined;
+  let longestPiece = "";
+  for (const match of query.matchAll(WORD)) {
+    const word = match[0];
+    const whole = match.index > 0 && match.index + word.length < query.length;
+    if (whole) {
+      const positions = words.exactly(word);
+      if (!best || positions.length < best.length) best = positions;
+    } else if (word.length > longestPiece.length) {
+      longestPiece = word;
+    }
+  }
+  if (best) return best;
+  return longestPiece ? words.containing(longestPiece) : undefined;
+}
 
 /** The position of the last entry of an ascending list that is at most `value`. */
 function lastAtOrBefore(sorted: readonly number[], value: number): number {
@@ -119,38 +220,36 @@ export class DocumentIndex {
     return this.threadIndex().byParentMessage.get(messageId);
   }
 
-  /** The messages, in stored order, whose body contains `query` (already lower case). */
+  /**
+   * The messages, in stored order, whose body contains `query` (already lower case) anywhere, as
+   * a scan of every body would find them. The words of the query narrow the messages to look at:
+   * a word with a separator on both sides within the query is a whole word of every body that
+   * contains the query; one at its start or end is part of one. The bodies of those messages
+   * are then checked for the whole query.
+   */
   messagesContaining(query: string): Message[] {
     const index = this.messageIndex();
-    const { list, bodies, lowered } = index;
-    // Edited bodies are lowered again, and the joined text is then made anew.
-    let edited = false;
+    const { list, bodies, lowered, words } = index;
+    // Bodies edited in place since the last search: their words follow them.
     for (let i = 0; i < list.length; i++) {
       const body = (list[i] as Message).body;
       if (bodies[i] === body) continue;
+      words.remove(i, lowered[i] as string);
       bodies[i] = body;
       lowered[i] = (body ?? "").toLowerCase();
-      edited = true;
-    }
-    if (edited || index.starts.length > list.length) {
-      index.text = "";
-      index.starts = [];
-    }
-    for (let i = index.starts.length; i < list.length; i++) {
-      index.starts.push(index.text.length + (i > 0 ? SEPARATOR.length : 0));
-      index.text += (i > 0 ? SEPARATOR : "") + lowered[i];
+      words.add(i, lowered[i] as string);
     }
     if (query === "") return [...list];
-    if (query.includes(SEPARATOR)) return list.filter((_, i) => lowered[i]?.includes(query));
+    const candidates = LONE_SURROGATE.test(query) ? undefined : narrowed(words, query);
     const found: Message[] = [];
-    const { text, starts } = index;
-    let from = text.indexOf(query);
-    while (from >= 0) {
-      const at = lastAtOrBefore(starts, from);
-      found.push(list[at] as Message);
-      const next = starts[at + 1];
-      if (next === undefined) break;
-      from = text.indexOf(query, next);
+    if (!candidates) {
+      for (let i = 0; i < list.length; i++) {
+        if (lowered[i]?.includes(query)) found.push(list[i] as Message);
+      }
+      return found;
+    }
+    for (const i of candidates) {
+      if (lowered[i]?.includes(query)) found.push(list[i] as Message);
     }
     return found;
   }
@@ -167,13 +266,14 @@ export class DocumentIndex {
         outOfOrder: new Set<Id>(),
         bodies: [],
         lowered: [],
-        text: "",
-        starts: [],
+        words: new WordIndex(),
       }),
       (index, message) => {
         index.byId.set(message.id, message);
+        const lowered = (message.body ?? "").toLowerCase();
+        index.words.add(index.bodies.length, lowered);
         index.bodies.push(message.body);
-        index.lowered.push((message.body ?? "").toLowerCase());
+        index.lowered.push(lowered);
         const list = index.byConversation.get(message.conversation_id);
         const last = list?.at(-1);
         if (last && last.created_at > message.created_at)

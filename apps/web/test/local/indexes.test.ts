@@ -68,6 +68,62 @@ describe("the document's indexes", () => {
     expect((await ops.search(query)).messages.map((m) => m.body)).toEqual(expected);
   });
 
+  it("search finds what a scan of every body finds, after edits, deletions and pushes", async () => {
+    const corpus = [
+      "Fix the oven, oven",
+      "The OVEN again",
+      "x-ray: oven/grill",
+      "naïve café déjà vu",
+      "İstanbul ŞEHİR",
+      "emoji 🎉 party 🎉",
+      "under_score words_here",
+      "",
+      "release 1.2.3 (beta)",
+      "message 4242: the quick fox",
+      "14242:",
+      "Ünïcode ÄÖÜ straße",
+    ];
+    const { ops, store, chat, messages } = await chatWith(corpus);
+    const id = (i: number) => messages[i]?.id ?? "";
+    const scan = (query: string) =>
+      store.document.messages
+        .filter((m) => (m.body ?? "").toLowerCase().includes(query.toLowerCase()))
+        .map((m) => m.id);
+    const searched = async (query: string) => (await ops.search(query)).messages.map((m) => m.id);
+    const queries = () => {
+      const all = new Set(["", " ", ",", ": ", "oven, o", "n, ov", "4242:", "e 4", "🎉", "\uD83C"]);
+      for (const m of store.document.messages) {
+        const body = m.body ?? "";
+        for (let at = 0; at < body.length; at++) {
+          for (let length = 1; length <= 7; length++) all.add(body.slice(at, at + length));
+        }
+      }
+      return [...all];
+    };
+    const agree = async () => {
+      for (const query of queries())
+        expect([query, await searched(query)]).toEqual([query, scan(query)]);
+    };
+
+    await agree();
+    await ops.editMessage(id(0), "Fixed: the grill, not the oven", []);
+    await ops.editMessage(id(9), "message 4243: the slow fox", []);
+    await ops.deleteMessage(id(2));
+    await ops.postMessage(chat.id, "after the deletion: oven 4242");
+    await agree();
+    // Changed in place, as an operation written elsewhere might.
+    const [first, second] = store.document.messages;
+    if (!first || !second) throw new Error("the chat lost its messages");
+    first.body = "rewritten in place, OVEN too";
+    store.document.messages.push({
+      ...second,
+      id: "pushed",
+      body: "pushed x-ray",
+    });
+    await ops.deleteMessage(id(5));
+    await agree();
+  });
+
   it("are rebuilt for a new page and never written", async () => {
     const { device, store, chat, messages } = await chatWith(["kept"]);
     await settle(store);

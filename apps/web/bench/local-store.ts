@@ -22,6 +22,10 @@ interface Figures {
   openConversationMs: number;
   pageBeforeMs: number;
   searchMs: number;
+  searchCommonMs: number;
+  buildIndexesMs: number;
+  indexWordsMs: number;
+  indexWordsBlockingMs: number;
   listThreadsMs: number;
 }
 
@@ -56,7 +60,7 @@ async function main() {
       results.push(
         await page.evaluate(
           async ({ size, rounds, burst }) => {
-            const { api, store, ready } = (window as unknown as FixtureWindow).tovraLocal;
+            const { api, store, ready, indexes } = (window as unknown as FixtureWindow).tovraLocal;
             await ready();
             const median = (values: number[]) => {
               const sorted = [...values].sort((a, b) => a - b);
@@ -128,6 +132,20 @@ async function main() {
             }
             await store().whenSaved();
 
+            // The indexes as a page builds them at load: at once, then the words in slices.
+            const buildIndexes: number[] = [];
+            const indexWords: number[] = [];
+            const indexWordsBlocking: number[] = [];
+            for (let i = 0; i < 3; i++) {
+              const stop = blocking();
+              const t = performance.now();
+              indexes().build();
+              buildIndexes.push(performance.now() - t);
+              await indexes().whenWordsIndexed();
+              indexWords.push(performance.now() - t);
+              indexWordsBlocking.push(stop());
+            }
+
             // One change at a time, as a person makes them.
             const changeBlocking: number[] = [];
             const changeWritten: number[] = [];
@@ -178,6 +196,11 @@ async function main() {
                 api.listMessages?.(conversationId, { before: middle }),
               ),
               searchMs: await time(() => api.search?.("message 4242:")),
+              // A piece of a word that one message in ten holds.
+              searchCommonMs: await time(() => api.search?.("00:")),
+              buildIndexesMs: median(buildIndexes),
+              indexWordsMs: median(indexWords),
+              indexWordsBlockingMs: median(indexWordsBlocking),
               listThreadsMs: await time(() => api.listThreads?.(project?.id ?? "")),
             };
           },
@@ -202,6 +225,10 @@ async function main() {
     ["open a conversation (newest 50)", (r) => ms(r.openConversationMs)],
     ["page before the middle", (r) => ms(r.pageBeforeMs)],
     ["search", (r) => ms(r.searchMs)],
+    ["search a piece in one message of ten", (r) => ms(r.searchCommonMs)],
+    ["load: build the indexes (blocking, median of 3)", (r) => ms(r.buildIndexesMs)],
+    ["load: index the words, until done", (r) => ms(r.indexWordsMs)],
+    ["load: longest task until the words are indexed", (r) => ms(r.indexWordsBlockingMs)],
     ["list threads", (r) => ms(r.listThreadsMs)],
   ];
   console.log(`Local store in Chromium (median of ${ROUNDS} rounds unless noted)\n`);

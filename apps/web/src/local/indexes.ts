@@ -2,7 +2,8 @@
 // search does not scan every message. Kept in memory only, never stored. Each index follows the
 // list it covers: appended records are added on the next lookup, and a list that was replaced or
 // got shorter is indexed again, so an operation that only pushes needs to do nothing; one that
-// removes from a list in place and appends before the next lookup calls `forgetMessages`.
+// removes from a list in place and appends before the next lookup calls `forgetMessages`, one
+// that changes a message's body in place calls `bodyChanged`.
 import type { Conversation, Id, Message, Thread } from "../core/records";
 import type { LocalDocument } from "./persistence";
 
@@ -16,31 +17,58 @@ interface MessageIndex extends ListIndex<Message> {
   byConversation: Map<Id, Message[]>;
   /** Conversations with a message older than one posted before it (rare: an imported document). */
   outOfOrder: Set<Id>;
-  /** Each message's body as last lowered, and the lowered text, by position in the list. */
-  bodies: string[];
+  /** Each message's lowered body, by position in the list. */
   lowered: string[];
   words: WordIndex;
 }
 
-/** Runs of letters, digits and "_": the words of a lowered text. */
-const WORD = /[\p{L}\p{N}_]+/gu;
-/** A lone surrogate in a query may be half of a letter in a body: such a query is scanned. */
-const LONE_SURROGATE = /\p{Cs}/u;
 const SEPARATOR = "\u0000";
+
+/**
+ * Whether a UTF-16 unit of a lowered text belongs to a word: ASCII letters, digits and "_", and
+ * every unit beyond ASCII (so a letter is never split, whatever its script; a query and a body
+ * are cut by the same rule, unit by unit, which is all that finding a piece of text needs).
+ */
+function inWord(unit: number): boolean {
+  return (unit >= 97 && unit <= 122) || (unit >= 48 && unit <= 57) || unit === 95 || unit >= 128;
+}
+
+/** Calls `each` with every word of `text` and where it starts. */
+function forEachWord(text: string, each: (word: string, start: number) => void): void {
+  let start = -1;
+  for (let i = 0; i <= text.length; i++) {
+    const word = i < text.length && inWord(text.charCodeAt(i));
+    if (word && start < 0) start = i;
+    else if (!word && start >= 0) {
+      each(text.slice(start, i), start);
+      start = -1;
+    }
+  }
+}
 
 /**
  * The words of the lowered bodies: for each word, the positions of the messages holding it, in
  * ascending order; and every word once, joined by SEPARATOR, to find the words that contain a
- * piece of one.
+ * piece of one. It covers the first `covered` positions and catches up on the rest a slice at a
+ * time, so that neither the load nor a change waits for all of it.
  */
 class WordIndex {
   private readonly postings = new Map<string, number[]>();
   private vocabulary = "";
   private readonly vocabularyStarts: number[] = [];
   private readonly vocabularyWords: string[] = [];
+  covered = 0;
 
+  /** Indexes the bodies after the covered ones, up to position `until` (exclusive). */
+  catchUp(lowered: readonly string[], until: number): void {
+    const end = Math.min(until, lowered.length);
+    for (let i = this.covered; i < end; i++) this.add(i, lowered[i] as string);
+    this.covered = Math.max(this.covered, end);
+  }
+
+  /** Adds a covered position's words: one caught up on, or an edited body. */
   add(position: number, lowered: string): void {
-    for (const word of wordsOf(lowered)) {
+    forEachWord(lowered, (word) => {
       const list = this.postings.get(word);
       if (!list) {
         this.postings.set(word, [position]);
@@ -54,16 +82,16 @@ class WordIndex {
         const at = firstAtOrAfter(list, position);
         if (list[at] !== position) list.splice(at, 0, position);
       }
-    }
+    });
   }
 
   remove(position: number, lowered: string): void {
-    for (const word of wordsOf(lowered)) {
+    forEachWord(lowered, (word) => {
       const list = this.postings.get(word);
-      if (!list) continue;
+      if (!list) return;
       const at = firstAtOrAfter(list, position);
       if (list[at] === position) list.splice(at, 1);
-    }
+    });
   }
 
   /** The positions holding this very word. */
@@ -71,26 +99,34 @@ class WordIndex {
     return this.postings.get(word) ?? [];
   }
 
-  /** The positions holding a word that contains `piece`, in ascending order. */
-  containing(piece: string): number[] {
+  /**
+   * The positions holding a word that contains `piece`, in ascending order; undefined when
+   * there would be more than `most` (checking every body is then cheaper than gathering them).
+   */
+  containing(piece: string, most: number): number[] | undefined {
     const lists: number[][] = [];
+    let total = 0;
     const text = this.vocabulary;
     let from = text.indexOf(piece);
     while (from >= 0) {
       const at = lastAtOrBefore(this.vocabularyStarts, from);
       const list = this.postings.get(this.vocabularyWords[at] as string);
-      if (list?.length) lists.push(list);
+      if (list?.length) {
+        lists.push(list);
+        total += list.length;
+        if (total > most) return undefined;
+      }
       const next = this.vocabularyStarts[at + 1];
       if (next === undefined) break;
       from = text.indexOf(piece, next);
     }
     if (lists.length === 1) return lists[0] as number[];
-    return [...new Set(lists.flat())].sort((a, b) => a - b);
+    const seen = new Uint8Array(this.covered);
+    for (const list of lists) for (const position of list) seen[position] = 1;
+    const positions: number[] = [];
+    for (let i = 0; i < seen.length; i++) if (seen[i]) positions.push(i);
+    return positions;
   }
-}
-
-function wordsOf(lowered: string): Set<string> {
-  return new Set(lowered.match(WORD) ?? []);
 }
 
 /** The position of the first entry of an ascending list that is at least `value`. */
@@ -116,26 +152,30 @@ interface ThreadIndex extends ListIndex<Thread> {
 
 const NONE: readonly Message[] = [];
 
+/** Bodies a search indexes itself before it looks; with more behind, it checks every body. */
+const CATCH_UP_IN_SEARCH = 500;
+/** Bodies indexed per task in the background. */
+const CATCH_UP_SLICE = 1_000;
+
 /**
  * The positions of the only messages that can contain `query`, in ascending order: those of the
  * query's rarest whole word, else of the messages with a word containing its longest piece.
- * Undefined when the query has no word (every body is then scanned).
+ * Undefined when every body is to be checked: the query has no word, or its piece is in most.
  */
-function narrowed(words: WordIndex, query: string): readonly number[] | undefined {
+function narrowed(words: WordIndex, query: string, count: number): readonly number[] | undefined {
   let best: readonly number[] | undefined;
   let longestPiece = "";
-  for (const match of query.matchAll(WORD)) {
-    const word = match[0];
-    const whole = match.index > 0 && match.index + word.length < query.length;
+  forEachWord(query, (word, start) => {
+    const whole = start > 0 && start + word.length < query.length;
     if (whole) {
       const positions = words.exactly(word);
       if (!best || positions.length < best.length) best = positions;
     } else if (word.length > longestPiece.length) {
       longestPiece = word;
     }
-  }
+  });
   if (best) return best;
-  return longestPiece ? words.containing(longestPiece) : undefined;
+  return longestPiece ? words.containing(longestPiece, count / 2) : undefined;
 }
 
 /** The position of the last entry of an ascending list that is at most `value`. */
@@ -167,6 +207,8 @@ export class DocumentIndex {
   private messages: MessageIndex | undefined;
   private conversations: ConversationIndex | undefined;
   private threads: ThreadIndex | undefined;
+  private catchingUp = false;
+  private caughtUp: Promise<void> = Promise.resolve();
 
   constructor(private readonly document: LocalDocument) {}
 
@@ -180,11 +222,47 @@ export class DocumentIndex {
     this.messageIndex();
     this.conversationIndex();
     this.threadIndex();
+    this.indexWordsInBackground();
+  }
+
+  /** Settles once the words of every body are indexed (for measurements). */
+  whenWordsIndexed(): Promise<void> {
+    return this.caughtUp;
+  }
+
+  /** Indexes the words of the bodies not yet covered, a slice per task. */
+  private indexWordsInBackground(): void {
+    if (this.catchingUp) return;
+    this.catchingUp = true;
+    this.caughtUp = new Promise((done) => {
+      const step = () => {
+        const { words, lowered } = this.messageIndex();
+        words.catchUp(lowered, words.covered + CATCH_UP_SLICE);
+        if (words.covered < lowered.length) {
+          setTimeout(step, 0);
+          return;
+        }
+        this.catchingUp = false;
+        done();
+      };
+      setTimeout(step, 0);
+    });
   }
 
   /** After messages were removed in place: the next lookup indexes them again. */
   forgetMessages(): void {
     this.messages = undefined;
+  }
+
+  /** After a message's body was changed in place: search follows the new text. */
+  bodyChanged(message: Message): void {
+    const index = this.messageIndex();
+    const at = index.list.indexOf(message);
+    if (at < 0 || at >= index.length) return;
+    const covered = at < index.words.covered;
+    if (covered) index.words.remove(at, index.lowered[at] as string);
+    index.lowered[at] = (message.body ?? "").toLowerCase();
+    if (covered) index.words.add(at, index.lowered[at] as string);
   }
 
   message(id: Id): Message | undefined {
@@ -228,19 +306,15 @@ export class DocumentIndex {
    * are then checked for the whole query.
    */
   messagesContaining(query: string): Message[] {
-    const index = this.messageIndex();
-    const { list, bodies, lowered, words } = index;
-    // Bodies edited in place since the last search: their words follow them.
-    for (let i = 0; i < list.length; i++) {
-      const body = (list[i] as Message).body;
-      if (bodies[i] === body) continue;
-      words.remove(i, lowered[i] as string);
-      bodies[i] = body;
-      lowered[i] = (body ?? "").toLowerCase();
-      words.add(i, lowered[i] as string);
-    }
+    const { list, lowered, words } = this.messageIndex();
     if (query === "") return [...list];
-    const candidates = LONE_SURROGATE.test(query) ? undefined : narrowed(words, query);
+    let candidates: readonly number[] | undefined;
+    if (lowered.length - words.covered <= CATCH_UP_IN_SEARCH) {
+      words.catchUp(lowered, lowered.length);
+      candidates = narrowed(words, query, list.length);
+    } else {
+      this.indexWordsInBackground();
+    }
     const found: Message[] = [];
     if (!candidates) {
       for (let i = 0; i < list.length; i++) {
@@ -264,16 +338,12 @@ export class DocumentIndex {
         byId: new Map(),
         byConversation: new Map(),
         outOfOrder: new Set<Id>(),
-        bodies: [],
         lowered: [],
         words: new WordIndex(),
       }),
       (index, message) => {
         index.byId.set(message.id, message);
-        const lowered = (message.body ?? "").toLowerCase();
-        index.words.add(index.bodies.length, lowered);
-        index.bodies.push(message.body);
-        index.lowered.push(lowered);
+        index.lowered.push((message.body ?? "").toLowerCase());
         const list = index.byConversation.get(message.conversation_id);
         const last = list?.at(-1);
         if (last && last.created_at > message.created_at)

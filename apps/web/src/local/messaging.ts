@@ -216,6 +216,7 @@ export function messagingOperations(ctx: LocalContext) {
     async editMessage(messageId: Id, body: string, _attachmentIds?: Id[]): Promise<Message> {
       const message = findMessage(messageId);
       message.body = body;
+      indexOf(doc()).bodyChanged(message);
       message.edited_at = ctx.clock();
       const preview = firstChars(body, 140);
       const replies = doc().messages.filter((m) => m.parent?.id === messageId);

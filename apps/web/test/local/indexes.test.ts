@@ -111,10 +111,11 @@ describe("the document's indexes", () => {
     await ops.deleteMessage(id(2));
     await ops.postMessage(chat.id, "after the deletion: oven 4242");
     await agree();
-    // Changed in place, as an operation written elsewhere might.
     const [first, second] = store.document.messages;
     if (!first || !second) throw new Error("the chat lost its messages");
-    first.body = "rewritten in place, OVEN too";
+    await ops.editMessage(first.id, "rewritten, OVEN too", []);
+    await ops.editMessage(id(9), "message 4242: back again", []);
+    // Pushed straight into the document, as an operation written elsewhere might.
     store.document.messages.push({
       ...second,
       id: "pushed",
@@ -122,6 +123,26 @@ describe("the document's indexes", () => {
     });
     await ops.deleteMessage(id(5));
     await agree();
+  });
+
+  it("search finds the same while the words of many bodies are still being indexed", async () => {
+    const { ops, store, chat, messages } = await chatWith(["seed"]);
+    const [seed] = messages;
+    if (!seed) throw new Error("no seed");
+    for (let i = 0; i < 5_000; i++) {
+      store.document.messages.push({ ...seed, id: `m${i}`, body: `Note ${i}: oven ${i % 7}` });
+    }
+    const found = async (query: string) => (await ops.search(query)).messages.length;
+    // Before the background indexing has caught up, and after.
+    expect(await found("note 4999:")).toBe(1);
+    expect(await found("oven 3")).toBe(714);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    expect(await found("note 4999:")).toBe(1);
+    expect(await found("oven 3")).toBe(714);
+    await ops.editMessage("m4999", "Note 4999 is gone", []);
+    expect(await found("note 4999:")).toBe(0);
+    expect(await found("is gone")).toBe(1);
+    expect((await ops.listMessages(chat.id)).messages).toHaveLength(50);
   });
 
   it("are rebuilt for a new page and never written", async () => {

@@ -183,6 +183,13 @@ describe("plain preview", () => {
   ])("%j", (text, preview) => {
     expect(plainPreview(text)).toBe(preview);
   });
+
+  it("reads only the start of a long text, so a text of brackets costs what a short one does", () => {
+    const brackets = "[".repeat(100_000);
+    expect(plainPreview(`${brackets}](end)`)).toBe("[".repeat(4_000));
+    const words = `${"word ".repeat(1_000)}tail`;
+    expect(plainPreview(words)).not.toContain("tail");
+  });
 });
 
 describe("size text", () => {

@@ -292,6 +292,27 @@ describe("day labels", () => {
       vi.useRealTimers();
     }
   });
+  it("follow the date when the window is shown again after its timers stalled", async () => {
+    // Only the clock is faked: the midnight timer stays a real one, far off, as in a computer
+    // that slept through midnight.
+    vi.useFakeTimers({ shouldAdvanceTime: true, toFake: ["Date"] });
+    try {
+      vi.setSystemTime(new Date(2024, 5, 1, 23, 0));
+      await mount([
+        msg({ id: "a", body: "evening", created_at: new Date(2024, 5, 1, 22, 0).toISOString() }),
+      ]);
+      await screen.findByText("evening");
+      expect(document.querySelector(".day-divider")?.textContent).toBe("Today");
+      vi.setSystemTime(new Date(2024, 5, 2, 7, 0));
+      window.dispatchEvent(new Event("focus"));
+      await waitFor(() =>
+        expect(document.querySelector(".day-divider")?.textContent).toBe("Yesterday"),
+      );
+      expect(row("a").getAttribute("aria-label")).toContain("Yesterday at");
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });
 
 describe("jumping to a linked message", () => {

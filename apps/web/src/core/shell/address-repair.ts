@@ -4,6 +4,10 @@
 // (in the capture phase, so before the router's own link handling).
 import { wellFormedPath } from "../address";
 
+// Compared by parts: on the desktop window's own scheme every origin reads "null".
+const sameSite = (a: HTMLAnchorElement, here: Location) =>
+  a.protocol === here.protocol && a.host === here.host;
+
 /** Repairs the current address now and clicked links from then on; returns the uninstaller. */
 export function installAddressRepair(win: Window = window): () => void {
   const { pathname, search, hash } = win.location;
@@ -13,7 +17,7 @@ export function installAddressRepair(win: Window = window): () => void {
 
   const onClick = (event: MouseEvent) => {
     const anchor = event.target instanceof Element ? event.target.closest("a[href]") : null;
-    if (!(anchor instanceof HTMLAnchorElement) || anchor.origin !== win.location.origin) return;
+    if (!(anchor instanceof HTMLAnchorElement) || !sameSite(anchor, win.location)) return;
     const path = wellFormedPath(anchor.pathname);
     if (path !== anchor.pathname) anchor.pathname = path;
   };

@@ -110,7 +110,8 @@ describe("the project chat against a server", () => {
     await box.fill("Hello Bob, edited");
     await box.press("Enter");
     await rowWith(bob, "Hello Bob, edited").waitFor();
-    expect(await rowWith(ada, "Hello Bob, edited").getByText("(edited)").count()).toBe(1);
+    // Ada's page shows the edit on its own answer, which may come after Bob's event.
+    await rowWith(ada, "Hello Bob, edited").getByText("(edited)").waitFor();
 
     const edited = rowWith(ada, "Hello Bob, edited");
     await edited.hover();

@@ -3,6 +3,7 @@
 import { randomUUID } from "node:crypto";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { SECOND_SCROLL_MS } from "../../src/features/messaging/conversation/scroll";
 import { type Mode, type ModeJourney, startModeJourney } from "../support/modes";
 import {
   numbered,
@@ -91,9 +92,18 @@ describe.each(rows)("a long chat history, $mode", (row) => {
     expect(await page.locator(".msg-row").count()).toBe(50);
     expect(await scrollGap(page)).toBeLessThan(60);
 
-    await page.locator(".conversation-scroll").evaluate((s) => {
-      s.scrollTop = 0;
-    });
+    // The list scrolls to the bottom once more a moment after its first page: scroll up until it
+    // stays there for longer than that moment.
+    const scroller = page.locator(".conversation-scroll");
+    await expect
+      .poll(async () => {
+        await scroller.evaluate((s) => {
+          s.scrollTop = 0;
+        });
+        await page.waitForTimeout(2 * SECOND_SCROLL_MS);
+        return scroller.evaluate((s) => s.scrollTop);
+      })
+      .toBe(0);
     const first = rowWith(page, "Numbered message 110");
     const before = await topOf(first);
     await page.getByRole("button", { name: "Load earlier" }).click();

@@ -11,7 +11,7 @@ import {
   useContext,
 } from "solid-js";
 import { api } from "../../../core/api/facade";
-import type { Brief, BriefPolicy, Project, ProjectOverview, Review } from "../../../core/records";
+import type { Brief, BriefPolicy, Project, Review } from "../../../core/records";
 import { useProjects } from "../../../core/shell/projects-context";
 import { type QuietLoad, quietLoad } from "./load";
 import { openView, type PanelView, toggledView, viewQuery } from "./views";

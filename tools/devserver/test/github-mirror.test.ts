@@ -144,10 +144,10 @@ describe("pushing a project issue to a repository", () => {
       repo: website.full_name,
       number: 17,
       state: "open",
-      url: `/fake-github/${website.full_name}/issues/17`,
+      url: `${server.url}/fake-github/${website.full_name}/issues/17`,
     });
     await events.next((e) => e.type === "issue.updated" && e.data.issue.github?.number === 17);
-    const page = await fetch(`${server.url}${pushed.body.github.url}`);
+    const page = await fetch(pushed.body.github.url);
     expect(await page.text()).toContain("Ship it");
     expect((await push()).status).toBe(409);
 
@@ -216,5 +216,43 @@ describe("the development summary", () => {
       prs: [],
       commits: [],
     });
+  });
+});
+
+describe("the provider's addresses", () => {
+  it("are absolute on the origin the browser reached, in every answer, and old relative ones are mended by an import", async () => {
+    const { server, project, byAda, link } = await linkedTeam();
+    const website = await link("website");
+    const onServer = (url: unknown) =>
+      expect(url).toMatch(new RegExp(`^${server.url}/fake-github/${website.full_name}(/|$)`));
+    const get = async (path: string) => (await byAda("GET", path)).body;
+    const workspace = (await get(`/api/projects/${project.id}`)).workspace_id;
+    for (const repo of (await get(`/api/workspaces/${workspace}/github/repos`)).repos)
+      expect(repo.url).toMatch(new RegExp(`^${server.url}/fake-github/`));
+    onServer((await get(`/api/projects/${project.id}/github/repos`)).repos[0].url);
+
+    const [summary] = (await get(`/api/projects/${project.id}/development`)).repos;
+    for (const row of [...summary.issues, ...summary.prs, ...summary.commits]) onServer(row.url);
+    const github = (path: string, query: Record<string, string>) =>
+      get(`/api/projects/${project.id}/github/${path}?${new URLSearchParams(query)}`);
+    const detail = await github("pull", { repo: website.full_name, number: "11" });
+    const checkUrls = detail.checks.map((c: Loose) => c.url).filter(Boolean);
+    expect(checkUrls.length).toBeGreaterThan(0);
+    for (const url of [detail.pull.url, ...checkUrls, ...detail.commits.map((c: Loose) => c.url)])
+      onServer(url);
+    for (const commit of (await github("commits", { repo: website.full_name })).commits)
+      onServer(commit.url);
+
+    await byAda("POST", `/api/projects/${project.id}/github/import`, {});
+    const issues = await projectIssues(byAda, project.id);
+    for (const issue of issues) onServer(issue.github.url);
+    expect((await fetch(issues[0]?.github.url)).status).toBe(200);
+
+    // A record stored while the addresses were paths on this server gets its address on import.
+    const stored = server.store.state.issues.find((i) => i.id === issues[0]?.id);
+    if (!stored?.github) throw new Error("no mirrored issue");
+    stored.github.url = stored.github.url.slice(server.url.length);
+    await byAda("POST", `/api/projects/${project.id}/github/import`, {});
+    onServer((await projectIssues(byAda, project.id)).find((i) => i.id === stored.id)?.github.url);
   });
 });

@@ -156,9 +156,11 @@ describe("GitHub mirroring against a server", () => {
     expect(await badge.textContent()).toBe("#17open");
     expect(await page.getByRole("button", { name: "Push to GitHub" }).count()).toBe(0);
     await expectAccessible(page, "issue page with its mirrored badge");
-    // The provider has it.
+    // The provider has it, at an address of its own that leaves the app for the browser.
     const href = (await badge.getAttribute("href")) ?? "";
-    const provider = await fetch(`${journey.devserver.url}${href}`);
+    expect(href).toMatch(new RegExp(`^${journey.devserver.url}/fake-github/`));
+    expect(new URL(href).origin).not.toBe(new URL(journey.shell.url).origin);
+    const provider = await fetch(href);
     expect(await provider.text()).toContain("Ship the beta");
     await screenshot(page, "issue-pushed-server");
   });

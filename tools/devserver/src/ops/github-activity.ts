@@ -3,7 +3,13 @@
 // linked to a project the caller can read are answered, from the fake provider's data.
 import { type Ctx, param, type Routes } from "../context";
 import { badRequest, HttpError } from "../http";
-import { type ProviderRepo, providerRepo } from "./github-provider";
+import {
+  type ProviderRepo,
+  providerRepo,
+  providerUrl,
+  serverOrigin,
+  withProviderUrls,
+} from "./github-provider";
 
 const NOT_LINKED = "That repository is not linked to this project";
 const NOT_READABLE = "The GitHub App cannot read this repository";
@@ -29,15 +35,17 @@ function pullDetail(ctx: Ctx) {
   const pull = repo.pulls.find((p) => p.number === Number(raw));
   if (!pull) throw new HttpError(404, `No pull request #${raw} in ${repo.full_name}`);
   const { checks, commits, files, ...head } = pull;
+  const origin = serverOrigin(ctx.req);
   return {
     pull: {
       ...head,
+      url: providerUrl(origin, head.url),
       repo: { full_name: repo.full_name },
       changed_files: files.length,
       commit_count: commits.length,
     },
-    checks,
-    commits,
+    checks: withProviderUrls(origin, checks),
+    commits: withProviderUrls(origin, commits),
     files,
   };
 }
@@ -47,7 +55,7 @@ function repoCommits(ctx: Ctx) {
   const name = ctx.query.get("branch") || repo.default_branch;
   const branch = repo.branches.find((b) => b.name === name);
   if (!branch) throw new HttpError(404, `No branch ${name} in ${repo.full_name}`);
-  return { commits: branch.commits, branch: branch.name };
+  return { commits: withProviderUrls(serverOrigin(ctx.req), branch.commits), branch: branch.name };
 }
 
 /** Every file and every folder above one, folders before the files they hold, by path. */

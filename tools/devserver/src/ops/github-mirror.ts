@@ -15,7 +15,10 @@ import {
   type ProviderIssue,
   type ProviderPull,
   providerRepo,
+  providerUrl,
   pushProviderIssue,
+  serverOrigin,
+  withProviderUrls,
 } from "./github-provider";
 import { shown } from "./work";
 
@@ -56,6 +59,7 @@ function statusFor(project: Project, open: boolean): string {
 }
 
 function mirrorOf(
+  origin: string,
   kind: "issue" | "pr",
   repo: string,
   record: ProviderIssue | ProviderPull,
@@ -66,7 +70,7 @@ function mirrorOf(
     repo,
     number: record.number,
     state: merged ? "merged" : record.state,
-    url: record.url,
+    url: providerUrl(origin, record.url),
   };
 }
 
@@ -100,7 +104,7 @@ function mirrorRecord(
   counts: Counts,
 ) {
   const { store } = ctx;
-  const mirror = mirrorOf(kind, repo, record);
+  const mirror = mirrorOf(serverOrigin(ctx.req), kind, repo, record);
   const title = record.title.slice(0, 200) || "Untitled";
   const existing = store.state.issues.find(
     (i) =>
@@ -196,7 +200,7 @@ async function pushIssueToGitHub(ctx: Ctx) {
     author: ctx.user.name,
   });
   if (!pushed) throw new HttpError(502, NOT_READABLE);
-  issue.github = mirrorOf("issue", fullName(link), pushed);
+  issue.github = mirrorOf(serverOrigin(ctx.req), "issue", fullName(link), pushed);
   issue.updated_at = store.now();
   issue.activity.push(activity(ctx, "pushed"));
   store.changed();
@@ -208,7 +212,20 @@ interface Summary {
   at: number;
   /** The linked repositories the summary was made for; another set makes a new summary. */
   links: string;
-  answer: unknown;
+  answer: { fetched_at: string; repos: ReturnType<typeof developmentEntry>[] };
+}
+
+/** A summary as one browser sees it: the provider's addresses on this server's origin. */
+function summaryFor(origin: string, answer: Summary["answer"]) {
+  return {
+    ...answer,
+    repos: answer.repos.map((entry) => ({
+      ...entry,
+      issues: withProviderUrls(origin, entry.issues),
+      prs: withProviderUrls(origin, entry.prs),
+      commits: withProviderUrls(origin, entry.commits),
+    })),
+  };
 }
 
 function developmentEntry(store: Store, link: Link) {
@@ -251,14 +268,14 @@ export function githubMirrorRoutes(): Routes {
         const key = links.map((l) => l.id).join(",");
         const cached = summaries.get(project.id);
         if (cached && cached.links === key && store.nowMs() - cached.at < DEVELOPMENT_TTL_MS) {
-          return cached.answer;
+          return summaryFor(serverOrigin(ctx.req), cached.answer);
         }
         const answer = {
           fetched_at: store.now(),
           repos: links.map((link) => developmentEntry(store, link)),
         };
         summaries.set(project.id, { at: store.nowMs(), links: key, answer });
-        return answer;
+        return summaryFor(serverOrigin(ctx.req), answer);
       },
     },
   };

@@ -2,10 +2,33 @@
 // branches and a small file tree. Everything is derived from the repository's full name, so
 // every run and every test sees the same data; only issues pushed to a repository during this
 // server's life are kept in the state.
+import type { IncomingMessage } from "node:http";
 import type { Store } from "../store";
 
 /** Where the fake provider's pages live on this server. */
 export const FAKE_PROVIDER = "/fake-github/";
+
+/** This server's address as the browser sees it (the request's Host). */
+export function serverOrigin(req: IncomingMessage): string {
+  return `http://${req.headers.host ?? "127.0.0.1"}`;
+}
+
+/**
+ * A provider page's address as a real provider gives it: absolute, so that a link to it leaves
+ * the app for the browser. The provider's data keeps paths on this server (and records stored
+ * before addresses were absolute hold them too); they get the origin the browser reached us at.
+ */
+export function providerUrl(origin: string, url: string): string {
+  return url.startsWith(FAKE_PROVIDER) ? `${origin}${url}` : url;
+}
+
+/** Records with their `url` made absolute. */
+export function withProviderUrls<T extends { url: string }>(
+  origin: string,
+  records: readonly T[],
+): T[] {
+  return records.map((r) => ({ ...r, url: providerUrl(origin, r.url) }));
+}
 
 export interface ProviderIssue {
   number: number;

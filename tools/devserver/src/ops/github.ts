@@ -9,16 +9,19 @@ import { badRequest, HttpError, notFound, readBody } from "../http";
 import { newId } from "../state";
 import type { Store } from "../store";
 import { FILE_PATH } from "./files";
-import { FAKE_PROVIDER, PROVIDER_REPOS, providerPageTitle } from "./github-provider";
+import {
+  FAKE_PROVIDER,
+  PROVIDER_REPOS,
+  providerPageTitle,
+  serverOrigin,
+  withProviderUrls,
+} from "./github-provider";
 
 export { FAKE_PROVIDER };
 
 const MANAGERS_ONLY = "Only workspace owners and admins can manage the GitHub connection.";
 
-/** This server's address as the browser sees it (the request's Host). */
-function origin(req: IncomingMessage): string {
-  return `http://${req.headers.host ?? "127.0.0.1"}`;
-}
+const origin = serverOrigin;
 
 function installUrl(req: IncomingMessage, store: Store, workspaceId?: string): string {
   const app = store.state.github.app;
@@ -193,13 +196,15 @@ export function githubRoutes(): Routes {
     listAvailableRepos: {
       run: (ctx) => {
         const workspace = ctx.store.workspace(param(ctx, "workspaceId"), ctx.user);
-        return { repos: availableRepos(ctx.store, workspace.id) };
+        return {
+          repos: withProviderUrls(origin(ctx.req), availableRepos(ctx.store, workspace.id)),
+        };
       },
     },
     listProjectRepos: {
       run: (ctx) => {
         const project = ctx.store.project(param(ctx, "projectId"), ctx.user);
-        return { repos: projectRepos(ctx.store, project.id) };
+        return { repos: withProviderUrls(origin(ctx.req), projectRepos(ctx.store, project.id)) };
       },
     },
     linkRepo: { run: linkRepo },

@@ -19,6 +19,34 @@ async function visit(address: string, init?: RequestInit) {
 }
 
 describe("source-hosting app and its fake provider", () => {
+  it("is removed only by someone who manages every workspace that installed it", async () => {
+    const { server, workspace, project, byAda, byBob } = await team();
+    const eve = await register(server, "Eve");
+    const byEve = (method: string, path: string) =>
+      call(server, method, path, { token: eve.token });
+    const { body: start } = await byAda("POST", `/api/github/app/manifest?workspace=${workspace}`);
+    await visit(start.page_url);
+    const { install_url } = (
+      await byAda("GET", `/api/workspaces/${workspace}/github/installations`)
+    ).body;
+    await visit(install_url);
+    const [website] = (await byAda("GET", `/api/workspaces/${workspace}/github/repos`)).body.repos;
+    await byAda("PUT", `/api/projects/${project.id}/github/repo`, website);
+
+    // Eve owns a workspace of her own; Bob is a member here (and owns his own workspace).
+    for (const stranger of [byEve, byBob]) {
+      const refused = await stranger("DELETE", "/api/github/app");
+      expect(refused.status).toBe(403);
+      expect(refused.body.error.message).toBeTruthy();
+    }
+    expect((await byAda("GET", "/api/github/app")).body.registered).toBe(true);
+    expect(
+      (await byAda("GET", `/api/projects/${project.id}/github/repos`)).body.repos,
+    ).toHaveLength(1);
+    expect((await byAda("DELETE", "/api/github/app")).status).toBe(204);
+    expect((await byAda("GET", "/api/github/app")).body.registered).toBe(false);
+  });
+
   it("registers through the manifest form, installs, links and unlinks a repository", async () => {
     const { workspace, project, byAda, byBob } = await team();
     expect((await byAda("GET", "/api/github/app")).body).toEqual({ registered: false });

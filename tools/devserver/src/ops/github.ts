@@ -20,6 +20,8 @@ import {
 export { FAKE_PROVIDER };
 
 const MANAGERS_ONLY = "Only workspace owners and admins can manage the GitHub connection.";
+const IN_USE_ELSEWHERE =
+  "The GitHub App is installed in a workspace you do not manage, so it cannot be removed from here.";
 
 const origin = serverOrigin;
 
@@ -174,10 +176,19 @@ export function githubRoutes(): Routes {
     },
     deleteGitHubApp: {
       run: (ctx) => {
-        const managed = ctx.store
-          .workspacesOf(ctx.user.id)
-          .some((w) => w.role === "owner" || w.role === "admin");
-        if (!managed) throw new HttpError(403, MANAGERS_ONLY);
+        const managed = new Set(
+          ctx.store
+            .workspacesOf(ctx.user.id)
+            .filter((w) => w.role === "owner" || w.role === "admin")
+            .map((w) => w.id),
+        );
+        if (managed.size === 0) throw new HttpError(403, MANAGERS_ONLY);
+        // The app serves the whole server: removing it ends every workspace's installation and
+        // links, so only someone who manages each of those workspaces may do it.
+        const { installations } = ctx.store.state.github;
+        if (installations.some((i) => !managed.has(i.workspace_id))) {
+          throw new HttpError(403, IN_USE_ELSEWHERE);
+        }
         ctx.store.state.github = { app: null, installations: [], links: [] };
         ctx.store.changed();
       },

@@ -93,11 +93,18 @@ describe("source-hosting app and its fake provider", () => {
     expect((await link(linkBody)).status).toBe(204);
     expect((await link(linkBody)).status).toBe(409);
     expect((await link({ ...linkBody, name: "elsewhere" })).status).toBe(400);
+    // The default branch is the provider's, not whatever the client sent.
+    const api = repos.find((r: Loose) => r.name === "api");
+    expect(
+      (await link({ installation_id: api.installation_id, owner: api.owner, name: "api" })).status,
+    ).toBe(204);
     const linked = (await byBob("GET", `/api/projects/${project.id}/github/repos`)).body.repos;
     expect(linked).toEqual([
       expect.objectContaining({ full_name: `${login}/website`, default_branch: "main" }),
+      expect.objectContaining({ full_name: `${login}/api`, default_branch: "trunk" }),
     ]);
     await byAda("DELETE", `/api/projects/${project.id}/github/repo/${linked[0].id}`);
+    await byAda("DELETE", `/api/projects/${project.id}/github/repo/${linked[1].id}`);
     expect((await byAda("GET", `/api/projects/${project.id}/github/repos`)).body.repos).toEqual([]);
 
     // Removing the app forgets installations and links.

@@ -94,7 +94,8 @@ async function linkRepo(ctx: Ctx) {
     installation_id: installation,
     owner,
     name,
-    default_branch: typeof body.default_branch === "string" ? body.default_branch : "main",
+    // The provider's word on its default branch, whatever the client passed on.
+    default_branch: seen.default_branch,
   });
   ctx.store.changed();
 }

@@ -112,6 +112,12 @@ describe("repository activity against a server", () => {
     );
     await expectAccessible(page, "pull request detail");
     await screenshot(page, "pull-request-detail");
+    // On a phone the bar wraps instead of pushing the way out off screen.
+    const viewport = page.viewportSize();
+    await page.setViewportSize({ width: 390, height: 800 });
+    const out = await panel().getByRole("link", { name: "Open on GitHub" }).boundingBox();
+    expect(out && out.x + out.width).toBeLessThanOrEqual(390);
+    if (viewport) await page.setViewportSize(viewport);
     await panel().getByRole("button", { name: "Back to pull requests" }).click();
     await panel().getByText("5 open · 2 closed").waitFor();
   });

@@ -325,6 +325,27 @@ describe("development view", () => {
     expect(screen.queryByRole("alert")).toBeNull();
   });
 
+  it("keeps a repository's result line when another repository is unlinked", async () => {
+    mocks.api.listProjectRepos
+      .mockResolvedValueOnce({ repos: [repo("web"), repo("api")] })
+      .mockResolvedValue({ repos: [repo("web")] });
+    mocks.api.projectDevelopment.mockResolvedValue({ fetched_at: "", repos: [] });
+    mocks.api.importGitHub.mockResolvedValue({
+      results: [{ issues: { created: 3, updated: 0 }, prs: { created: 1, updated: 0 } }],
+    });
+    mocks.api.unlinkRepo.mockResolvedValue(undefined);
+    inRouter(() => <DevelopmentView projectId="p1" workspaceId="w1" />);
+    const [importWeb] = await screen.findAllByRole("button", { name: "Import issues & PRs" });
+    fireEvent.click(importWeb as HTMLElement);
+    await screen.findByText("Issues: +3 new, 0 refreshed · PRs: +1 new, 0 refreshed");
+    fireEvent.click(screen.getAllByRole("button", { name: "Unlink" })[1] as HTMLElement);
+    fireEvent.click(screen.getByRole("button", { name: "Confirm unlink" }));
+    await vi.waitFor(() =>
+      expect(screen.getAllByRole("button", { name: "Import issues & PRs" })).toHaveLength(1),
+    );
+    expect(screen.getByText("Issues: +3 new, 0 refreshed · PRs: +1 new, 0 refreshed")).toBeTruthy();
+  });
+
   it("shows each repository's lists, with an entry's error above its sections", async () => {
     mocks.api.listProjectRepos.mockResolvedValue({ repos: [repo("web"), repo("api")] });
     mocks.api.projectDevelopment.mockResolvedValue({

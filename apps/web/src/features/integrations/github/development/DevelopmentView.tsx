@@ -1,6 +1,6 @@
 // The side panel's "Development" view: the connect box while nothing is linked; otherwise a bar
 // per linked repository (import, unlink) and the development data the server fetched for them.
-import { createResource, For, Match, Switch } from "solid-js";
+import { createResource, For, Match, Show, Switch } from "solid-js";
 import { api } from "../../../../core/api/facade";
 import { LoadingIndicator } from "../../../../ui/Spinner";
 import { repoLinksChanged, repoLinksVersion } from "../link-changes";
@@ -45,13 +45,19 @@ export function DevelopmentView(props: { projectId: string; workspaceId: string 
           {(linked) => (
             <>
               <div class="dev-repos">
-                <For each={linked()}>
-                  {(repo) => (
-                    <RepoBar
-                      projectId={props.projectId}
-                      repo={repo}
-                      onUnlinked={repoLinksChanged}
-                    />
+                {/* By link id: every answer brings new objects, and a bar made again would lose
+                    its import result line when another repository is linked or unlinked. */}
+                <For each={linked().map((repo) => repo.id)}>
+                  {(id) => (
+                    <Show when={linked().find((repo) => repo.id === id)}>
+                      {(repo) => (
+                        <RepoBar
+                          projectId={props.projectId}
+                          repo={repo()}
+                          onUnlinked={repoLinksChanged}
+                        />
+                      )}
+                    </Show>
                   )}
                 </For>
               </div>

@@ -42,12 +42,28 @@ address=$(grep -m1 '/fake-github/register?state=' "$opened")
 # The user's browser following it.
 check "the registration page answers in the browser" curl -fsS -o /dev/null "$address"
 
-check "the page reports all its checks" wait_until 60 has_result done
+check "the registration shows in the page" wait_until 60 has_result "app card"
 expect_result "$results" "registered in the browser" "yes"
 expect_result "$results" stayed "/app/settings same-document=true forms=0"
 expect_result "$results" "app card" "Tovra app #* Install on GitHub*"
+
+# Installed in the browser, a repository linked and an issue pushed: the issue's badge links to
+# the provider's page, which Enter hands to the browser while the window stays where it is.
+check "the page reports the install address" wait_until 60 has_result install
+install=$(result "$results" install)
+check "the install page answers in the browser" curl -fsS -o /dev/null "$install"
+check "the page shows the pushed issue's badge" wait_until 60 has_result "badge ready"
+expect_result "$results" pushed "http://*/fake-github/acme-org/website/issues/*"
+expect_result "$results" "badge ready" "/app/settings"
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key Return
+issue_opened() { grep -q '/fake-github/acme-org/website/issues/' "$opened"; }
+check "the browser was asked to open the issue on the provider" wait_until 20 issue_opened
+
+check "the page reports all its checks" wait_until 60 has_result done
+expect_result "$results" "stayed after the badge" "/app/settings same-document=true"
 expect_result "$results" done ""
-check "nothing else was opened ($(tr '\n' ' ' <"$opened"))" test "$(wc -l <"$opened")" -eq 1
+check "nothing else was opened ($(tr '\n' ' ' <"$opened"))" test "$(wc -l <"$opened")" -eq 2
 colours=$(screenshot github-register)
 check "the screenshot shows the page ($colours colours)" test "${colours:-0}" -gt 20
 check "the window is still up" kill -0 "$app_pid"

@@ -16,6 +16,9 @@ const seed = {
   workspaces: [
     { name: "Acme", slug: "acme", members: [{ email: "ada@example.com", role: "owner" }] },
   ],
+  projects: [
+    { id: "5b1e2f3a-8c4d-4e6f-9a0b-1c2d3e4f5a6b", workspace: "acme", name: "Website", key: "WEB" },
+  ],
 };
 
 async function main() {
@@ -44,7 +47,7 @@ async function main() {
       }
       if (path === "/window-test.json") {
         res.writeHead(200, { "content-type": "application/json" });
-        res.end(JSON.stringify({ token: TOKEN }));
+        res.end(JSON.stringify({ token: TOKEN, project: seed.projects[0]?.id }));
         return true;
       }
       return false;

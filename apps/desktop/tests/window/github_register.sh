@@ -3,7 +3,8 @@
 # (served through the shell's proxy, talking to the stand-in server) gets a registration answer
 # with a page address; pressing the register button opens that address in the user's browser
 # (a recording one here) and the window stays on the settings page, same document, no form sent.
-# Following the address in the browser registers the app, which the section then shows.
+# Following the address in the browser registers the app, which the section then shows. A pushed
+# issue's badge links to the provider's page: Enter on it opens that address in the browser too.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 run_in_xvfb "$@"

@@ -1,6 +1,7 @@
 // @vitest-environment node
 // The in-memory lookups follow every way the document's lists change, and are never stored.
 import { describe, expect, it } from "vitest";
+import { waitingForLoad } from "../../src/local/api";
 import { indexOf } from "../../src/local/indexes";
 import { localDevice, settle } from "./support";
 
@@ -143,6 +144,51 @@ describe("the document's indexes", () => {
     expect(await found("note 4999:")).toBe(0);
     expect(await found("is gone")).toBe(1);
     expect((await ops.listMessages(chat.id)).messages).toHaveLength(50);
+  });
+
+  it("let a long chat open reading only the page it shows", async () => {
+    const { ops, store, project, chat, messages } = await chatWith(["seed"]);
+    const [seed] = messages;
+    if (!seed) throw new Error("no seed");
+    // Bodies that record being read: a copy or a scan of a message reads its body.
+    const read = new Set<string>();
+    store.document.messages.length = 0;
+    for (let i = 0; i < 5_000; i++) {
+      const id = `m${i}`;
+      const body = `Note ${i}`;
+      const message = { ...seed, id };
+      Object.defineProperty(message, "body", {
+        enumerable: true,
+        get: () => {
+          read.add(id);
+          return body;
+        },
+      });
+      store.document.messages.push(message);
+    }
+    indexOf(store.document).forgetMessages();
+    indexOf(store.document).messagesOf(chat.id);
+    read.clear();
+
+    // What the project page asks for as it opens, through the same copy the screens get.
+    const api = waitingForLoad(store, ops);
+    await api.getProject?.(project.id);
+    const overview = await api.projectOverview?.(project.id);
+    await api.projectConversation?.(project.id);
+    const page = await api.listMessages?.(chat.id);
+    await api.listPins?.(chat.id);
+    await api.listThreads?.(project.id);
+    await api.listIssues?.(project.id);
+    await api.listTodos?.(project.id);
+    await api.listBriefs?.(project.id);
+    await api.mentionables?.(project.id);
+
+    expect(overview?.counts.messages).toBe(5_000);
+    expect(page?.messages.map((m) => m.body)).toEqual(
+      Array.from({ length: 50 }, (_, i) => `Note ${4_950 + i}`),
+    );
+    // The newest page and the overview's last three, which are on that page too.
+    expect([...read].sort()).toEqual(Array.from({ length: 50 }, (_, i) => `m${4_950 + i}`).sort());
   });
 
   it("are rebuilt for a new page and never written", async () => {

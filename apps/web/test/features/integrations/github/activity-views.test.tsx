@@ -227,6 +227,30 @@ describe("the commits view", () => {
     expect(mocks.api.repoCommits).not.toHaveBeenCalledWith(P, "acme/api", "dev");
   });
 
+  it("starts on the remaining repository's default branch when the picked one is unlinked", async () => {
+    mocks.api.listProjectRepos.mockResolvedValue({
+      repos: [repo("acme/web"), repo("acme/api", "trunk")],
+    });
+    mocks.api.repoBranches.mockImplementation(async (_p: string, r: string) =>
+      r === "acme/api"
+        ? { branches: [{ name: "trunk" }, { name: "release" }], default_branch: "trunk" }
+        : { branches: [{ name: "main" }, { name: "dev" }], default_branch: "main" },
+    );
+    mocks.api.repoCommits.mockImplementation(async (_p: string, r: string, b?: string) => ({
+      commits: [commit("0000000a", `${r} ${b}`)],
+    }));
+    render(() => <CommitsView projectId={P} />);
+    await screen.findByText("acme/web main");
+    fireEvent.change(screen.getByLabelText("Repository"), { target: { value: "acme/api" } });
+    await screen.findByText("acme/api trunk");
+    fireEvent.change(screen.getByLabelText("Branch"), { target: { value: "release" } });
+    await screen.findByText("acme/api release");
+    mocks.api.listProjectRepos.mockResolvedValue({ repos: [repo("acme/web")] });
+    repoLinksChanged();
+    await screen.findByText("acme/web main");
+    expect(mocks.api.repoCommits).not.toHaveBeenCalledWith(P, "acme/web", "release");
+  });
+
   it.each([
     [
       "fail",

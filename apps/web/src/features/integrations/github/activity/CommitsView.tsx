@@ -39,7 +39,9 @@ export function CommitsView(props: { projectId: string }) {
     },
   );
   const [pickedRepo, setPickedRepo] = createSignal("");
-  const [pickedBranch, setPickedBranch] = createSignal("");
+  // A picked branch belongs to the repository it was picked in: should that one be unlinked,
+  // the next starts on its own default branch.
+  const [pickedBranch, setPickedBranch] = createSignal<{ repo: string; name: string }>();
   const repo = createMemo(() => {
     const list = repos.latest ?? [];
     return list.find((r) => r.full_name === pickedRepo()) ?? list[0];
@@ -57,7 +59,11 @@ export function CommitsView(props: { projectId: string }) {
       return { names: [], defaultBranch: chosen.default_branch };
     }
   });
-  const branch = () => pickedBranch() || branches.latest?.defaultBranch || "";
+  const branch = () => {
+    const picked = pickedBranch();
+    const own = picked && picked.repo === repo()?.full_name ? picked.name : "";
+    return own || branches.latest?.defaultBranch || "";
+  };
 
   // Asked again whenever the pair changes, and only once the branch is known.
   const pair = createMemo(
@@ -76,7 +82,7 @@ export function CommitsView(props: { projectId: string }) {
 
   function chooseRepo(name: string) {
     setPickedRepo(name);
-    setPickedBranch("");
+    setPickedBranch(undefined);
   }
 
   const repoId = createUniqueId();
@@ -115,7 +121,9 @@ export function CommitsView(props: { projectId: string }) {
                   id={branchId}
                   class="input"
                   value={branch()}
-                  onChange={(e) => setPickedBranch(e.currentTarget.value)}
+                  onChange={(e) =>
+                    setPickedBranch({ repo: repo()?.full_name ?? "", name: e.currentTarget.value })
+                  }
                 >
                   <For each={branches.latest?.names}>
                     {(name) => <option value={name}>{name}</option>}

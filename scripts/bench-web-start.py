@@ -18,7 +18,10 @@ messages; in each of RUNS offline starts the window is weighed idle on the home 
 project is opened from the sidebar and the window weighed again once its chat is drawn.
 
 Environment: TOVRA_BIN (the executable), FLOOR_BIN (the floor window), RUNS (default 5),
-REPO (the repository, for the seed page), BENCH_ROWS (a file the report's rows are appended to).
+REPO (the repository, for the seed page), BENCH_ROWS (a file the report's rows are appended to),
+OTHER_TOVRA (another tovra build, on its own offline profile, started in the same rounds as
+TOVRA_BIN, first in every other round, to weigh a change: its times and their ratio to TOVRA_BIN's
+are printed; the report's rows stay TOVRA_BIN's).
 """
 
 import json
@@ -303,18 +306,34 @@ def main():
         floor_times, floor_pss = [], []
         floor = os.environ.get("FLOOR_BIN")
         floor = floor if floor and os.access(floor, os.X_OK) else None
+        other = os.environ.get("OTHER_TOVRA")
+        if other:
+            other_work, other_env = profile()
+            choose_offline(other, other_env)
+        other_times = []
         for i in range(runs):
             if floor:
                 _, floor_ms = start_until([floor, "--title", "Tovra floor"], env, SIDEBAR,
                                           title="Tovra floor", pss=floor_pss)
                 floor_times.append(floor_ms)
+            if other and i % 2:
+                other_times.append(start_until(other, other_env, SIDEBAR)[1])
             mapped, ms = start_until(binary, env, SIDEBAR, pss=pss)
             times.append(ms)
             windows.append(mapped)
+            if other and not i % 2:
+                other_times.append(start_until(other, other_env, SIDEBAR)[1])
             line = f"  start {i + 1}: {ms:7.0f} ms  (window mapped after {mapped:.0f} ms), {pss[-1]:.0f} MB PSS idle"
             if floor:
                 line += f"; floor {floor_ms:.0f} ms, {floor_pss[-1]:.0f} MB"
+            if other:
+                line += f"; other build {other_times[-1]:.0f} ms"
             print(line)
+        if other:
+            shutil.rmtree(other_work, ignore_errors=True)
+            print(f"  OTHER_TOVRA: median {statistics.median(other_times):.0f} ms against"
+                  f" {statistics.median(times):.0f} ms; per start {paired(other_times, times):.2f} x"
+                  + (f", {paired(other_times, floor_times):.2f} x the floor" if floor_times else ""))
         seed_chat(binary, env, os.environ.get("REPO", os.getcwd()))
         chat_idle, chat_open = [], []
         for i in range(runs):

@@ -18,7 +18,7 @@ constexpr std::string_view pageHead = R"(<!doctype html>
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>Tovra — connect</title>
 <style>
-body{margin:0;min-height:100vh;display:flex;align-items:center;justify-content:center;background:#0a0a0b;color:#e9e9eb;font:14px/1.5 system-ui,-apple-system,"Segoe UI",Roboto,sans-serif}
+body{margin:0;min-height:100vh;display:flex;align-items:center;justify-content:center;background:#0a0a0b;color:#e9e9eb;font:14px/1.5 system-ui,sans-serif}
 .column{width:320px;display:flex;flex-direction:column;gap:10px}
 form{display:flex;flex-direction:column;gap:10px}
 h1{font-size:18px;margin:0}
@@ -119,7 +119,7 @@ void serveChoiceBridge(http::ResponseWriter& w, bool offline) {
   page += R"(}catch(e){}location.replace('/')</script>
 </head>
 <body>
-<p style="font:14px system-ui,-apple-system,'Segoe UI',Roboto,sans-serif;color:#9c9fa7;padding:2rem">Continuing…</p>
+<p style="font:14px system-ui,sans-serif;color:#9c9fa7;padding:2rem">Continuing…</p>
 </body>
 </html>
 )";

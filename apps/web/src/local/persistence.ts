@@ -683,22 +683,40 @@ export class LocalStore {
    * Gives stored file contents fresh object URLs for this page. A blob that is missing means no
    * picture; one that cannot be read means no picture for now, and its reference is kept.
    */
+  // The reads go out together: each is its own round trip to the database, and the first screen
+  // waits for the load, so one after another they would add up with every stored file.
   private async rehydrate(): Promise<void> {
     const doc = this.document;
+    const reads: Promise<void>[] = [];
+    const read = (key: string, use: (url: string | null) => void) => {
+      reads.push(this.objectURLOf(key).then(use));
+    };
     for (const [id, attachment] of Object.entries(doc.attachments ?? {})) {
       if (attachment.url) continue;
-      attachment.url = (await this.objectURLOf(id)) ?? "";
+      read(id, (url) => {
+        attachment.url = url ?? "";
+      });
     }
-    if (doc.user?.avatar_url === `blob:${AVATAR_BLOB}`) {
-      doc.user.avatar_url = await this.objectURLOf(AVATAR_BLOB);
+    const user = doc.user;
+    if (user?.avatar_url === `blob:${AVATAR_BLOB}`) {
+      read(AVATAR_BLOB, (url) => {
+        user.avatar_url = url;
+      });
     }
     for (const project of doc.projects ?? []) {
       const key = projectIconBlob(project.id);
-      if (project.icon_url === `blob:${key}`) project.icon_url = await this.objectURLOf(key);
+      if (project.icon_url !== `blob:${key}`) continue;
+      read(key, (url) => {
+        project.icon_url = url;
+      });
     }
-    if (doc.workspace?.avatar_url === `blob:${WORKSPACE_ICON_BLOB}`) {
-      doc.workspace.avatar_url = await this.objectURLOf(WORKSPACE_ICON_BLOB);
+    const workspace = doc.workspace;
+    if (workspace?.avatar_url === `blob:${WORKSPACE_ICON_BLOB}`) {
+      read(WORKSPACE_ICON_BLOB, (url) => {
+        workspace.avatar_url = url;
+      });
     }
+    await Promise.all(reads);
   }
 
   private async objectURLOf(key: string): Promise<string | null> {

@@ -92,6 +92,33 @@ describe("loading a stored document", () => {
     expect(store.document.projects[0]?.icon_url).toBeNull();
     expect(store.document.attachments.a1?.url).toBe("");
   });
+
+  it("gives each stored file its own content when several are read at load", async () => {
+    const device = new Device();
+    const doc = defaultDocument();
+    doc.user.avatar_url = "blob:avatar";
+    const file = (id: string) => ({
+      id,
+      project_id: "p",
+      filename: `${id}.txt`,
+      content_type: "text/plain",
+      size_bytes: 2,
+      created_at: doc.user.created_at,
+      url: "",
+    });
+    doc.attachments = { f1: file("f1"), gone: file("gone"), f2: file("f2") };
+    const database = device.page().database;
+    await database.putDocument(DOC_KEY, doc);
+    await database.putBlob("f1", new Blob(["one"]));
+    await database.putBlob("f2", new Blob(["two"]));
+    await database.putBlob("avatar", new Blob(["me"]));
+
+    const { attachments, user } = (await device.open()).document;
+    expect(await device.urls.text(attachments.f1?.url)).toBe("one");
+    expect(await device.urls.text(attachments.f2?.url)).toBe("two");
+    expect(attachments.gone?.url).toBe("");
+    expect(await device.urls.text(user.avatar_url)).toBe("me");
+  });
 });
 
 describe("data URLs", () => {

@@ -18,8 +18,6 @@ results=$out/results.jsonl
 start_upstream 10 node "$window_dir/upstream.mjs" "$window_dir/drag" "$out"
 export TOVRA_URL=http://127.0.0.1:$upstream_port
 
-has_result() { grep -q "\"name\":\"$1\"" "$results" 2>/dev/null; }
-
 start app "$bin"
 app_pid=$started_pid
 check "a window titled \"Tovra\" opens" wait_until 20 has_window Tovra

@@ -14,18 +14,11 @@ bin=${TOVRA_BIN:-$repo_root/build/apps/desktop/tovra}
 echo "the bridge in the window ($bin)"
 [[ -x $bin ]] || give_up "tovra not found at $bin"
 
-out=$work/out
-mkdir -p "$out"
-results=$out/results.jsonl
-: >"$results"
-start_upstream 90 "$repo_root/node_modules/.bin/tsx" \
-  "$repo_root/apps/web/e2e/bridge/window-page/serve.ts" "$out"
+start_window_page bridge
 config=$XDG_CONFIG_HOME/tovra/tovra-desktop.json
 mkdir -p "$(dirname "$config")"
 printf '{\n  "server_url": "http://127.0.0.1:%s",\n  "offline": false\n}' "$upstream_port" >"$config"
 cp "$config" "$work/config-before.json"
-
-has_result() { grep -q "\"name\":\"$1\"" "$results"; }
 
 start app "$bin"
 app_pid=$started_pid

@@ -15,15 +15,9 @@ bin=${TOVRA_BIN:-$repo_root/build/apps/desktop/tovra}
 echo "GitHub registration in the window ($bin)"
 [[ -x $bin ]] || give_up "tovra not found at $bin"
 
-out=$work/out
-mkdir -p "$out"
-results=$out/results.jsonl
-: >"$results"
-start_upstream 90 "$repo_root/node_modules/.bin/tsx" \
-  "$repo_root/apps/web/e2e/settings/window-page/serve.ts" "$out"
+start_window_page settings
 export TOVRA_URL=http://127.0.0.1:$upstream_port
 
-has_result() { grep -q "\"name\":\"$1\"" "$results"; }
 registration_opened() { grep -q '/fake-github/register?state=' "$opened"; }
 
 start app "$bin"

@@ -106,6 +106,20 @@ start_upstream() {
   upstream_port=$(awk '/^listening /{print $2}' "$work/upstream.log")
 }
 
+# start_window_page NAME: serves apps/web/e2e/NAME/window-page (the web client's own pieces,
+# which report their results) as the window's upstream; sets out, results and upstream_port.
+start_window_page() {
+  out=$work/out
+  mkdir -p "$out"
+  results=$out/results.jsonl
+  : >"$results"
+  start_upstream 90 "$repo_root/node_modules/.bin/tsx" \
+    "$repo_root/apps/web/e2e/$1/window-page/serve.ts" "$out"
+}
+
+# has_result NAME: the page has reported its result NAME in $results.
+has_result() { grep -q "\"name\":\"$1\"" "$results" 2>/dev/null; }
+
 # The id of the shown window titled exactly $1 (GDK also names its hidden leader window).
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
 has_window() { [[ -n $(window_named "$1") ]]; }

@@ -12,15 +12,8 @@ bin=${TOVRA_BIN:-$repo_root/build/apps/desktop/tovra}
 echo "the local store in the window ($bin)"
 [[ -x $bin ]] || give_up "tovra not found at $bin"
 
-out=$work/out
-mkdir -p "$out"
-: >"$out/results.jsonl"
-start_upstream 90 "$repo_root/node_modules/.bin/tsx" \
-  "$repo_root/apps/web/e2e/local/window-page/serve.ts" "$out"
+start_window_page local
 export TOVRA_URL=http://127.0.0.1:$upstream_port
-results=$out/results.jsonl
-
-has_result() { grep -q "\"name\":\"$1\"" "$results"; }
 
 start app "$bin"
 app_pid=$started_pid

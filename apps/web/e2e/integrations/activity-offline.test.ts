@@ -17,13 +17,8 @@ describe("repository activity in offline mode", () => {
     journey = await startOfflineJourney();
     page = journey.page;
     page.setDefaultTimeout(15_000);
-    await page.goto(journey.shell.url);
-    await page.getByRole("button", { name: "Work offline — this device only" }).click();
-    await page.waitForURL(/\/app$/);
-    await page.getByRole("button", { name: "New project" }).click();
-    await page.getByLabel("Project name").fill("Activity");
-    await page.getByRole("button", { name: "Create", exact: true }).click();
-    await page.waitForURL(/\/app\/p\/[0-9a-f-]{36}$/);
+    await journey.enter();
+    await journey.newProject("Activity");
     project = new URL(page.url()).pathname;
   });
   afterAll(async () => {

@@ -19,13 +19,8 @@ describe("the development view in offline mode", () => {
   });
 
   it("shows the connect box's texts for a workspace without the app", async () => {
-    await page.goto(journey.shell.url);
-    await page.getByRole("button", { name: "Work offline — this device only" }).click();
-    await page.waitForURL(/\/app$/);
-    await page.getByRole("button", { name: "New project" }).click();
-    await page.getByLabel("Project name").fill("Workbench");
-    await page.getByRole("button", { name: "Create", exact: true }).click();
-    await page.waitForURL(/\/app\/p\/[0-9a-f-]{36}$/);
+    await journey.enter();
+    await journey.newProject("Workbench");
 
     await page.goto(`${page.url()}?view=development`);
     const box = page.locator(".side-panel").getByRole("region", { name: "Connect a repository" });

@@ -19,13 +19,8 @@ describe("outbound webhooks in offline mode", () => {
   });
 
   it("offers only all events and refuses to subscribe without a server", async () => {
-    await page.goto(journey.shell.url);
-    await page.getByRole("button", { name: "Work offline — this device only" }).click();
-    await page.waitForURL(/\/app$/);
-    await page.getByRole("button", { name: "New project" }).click();
-    await page.getByLabel("Project name").fill("Hooks");
-    await page.getByRole("button", { name: "Create", exact: true }).click();
-    await page.waitForURL(/\/app\/p\/[0-9a-f-]{36}$/);
+    await journey.enter();
+    await journey.newProject("Hooks");
     // The new project is on disk before the page loads again.
     await whenStored<unknown[]>(page, "projects", (list) => list.length === 1);
     await page.goto(`${page.url()}?view=settings`);

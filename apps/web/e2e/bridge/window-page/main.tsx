@@ -12,6 +12,7 @@ import {
   writeDesktopChoice,
 } from "../../../src/core/session";
 import { RenderedText } from "../../../src/features/messaging/render/RenderedText";
+import { report } from "../../support/window-results";
 
 interface Setup {
   port: number;
@@ -31,16 +32,6 @@ const rawAddresses = [
   `/~desktop-open?u=https%3A%2F%2F${ATTACKER}%2Fraw`,
   "/~desktop-autostart?enabled=1",
 ];
-
-const log = (line: string) => {
-  const el = document.getElementById("log");
-  if (el) el.textContent += `${line}\n`;
-};
-
-async function report(name: string, ok: boolean, detail = "") {
-  log(`${ok ? "ok  " : "FAIL"} ${name} ${detail}`);
-  await fetch("/result", { method: "POST", body: JSON.stringify({ name, ok, detail }) });
-}
 
 const text = async (path: string, init?: RequestInit) => (await fetch(path, init)).text();
 const delay = (ms: number) => new Promise((done) => setTimeout(done, ms));

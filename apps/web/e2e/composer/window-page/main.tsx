@@ -11,40 +11,10 @@ import {
   attachmentAddress,
 } from "../../../src/features/messaging/render/AttachmentView";
 import "../../../src/styles.css";
+import { report, step, until } from "../../support/window-results";
 
 interface Setup {
   token: string;
-}
-
-const log = (line: string) => {
-  const el = document.getElementById("log");
-  if (el) el.textContent += `${line}\n`;
-};
-
-async function report(name: string, ok: boolean, detail = "") {
-  log(`${ok ? "ok  " : "FAIL"} ${name} ${detail}`);
-  await fetch("/result", { method: "POST", body: JSON.stringify({ name, ok, detail }) });
-}
-
-async function step<T>(name: string, run: () => Promise<T>, describe: (value: T) => string) {
-  try {
-    const value = await run();
-    await report(name, true, describe(value));
-    return value;
-  } catch (error) {
-    await report(name, false, error instanceof Error ? error.message : String(error));
-    throw error;
-  }
-}
-
-async function until<T>(what: string, probe: () => T | undefined, ms = 20_000): Promise<T> {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const value = probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
 }
 
 async function sha256(bytes: ArrayBuffer): Promise<string> {

@@ -11,19 +11,10 @@ import {
   startLocalStore,
 } from "../../../src/local/api";
 import { LocalDatabase } from "../../../src/local/persistence";
+import { log, report } from "../../support/window-results";
 
 const SEEDED = 5_000;
 const PHASE = "tovra-window-local-phase";
-
-const log = (line: string) => {
-  const el = document.getElementById("log");
-  if (el) el.textContent += `${line}\n`;
-};
-
-async function report(name: string, ok: boolean, detail = "") {
-  log(`${ok ? "ok  " : "FAIL"} ${name} ${detail}`);
-  await fetch("/result", { method: "POST", body: JSON.stringify({ name, ok, detail }) });
-}
 
 async function stored() {
   const database = new LocalDatabase(() => indexedDB);

@@ -8,43 +8,9 @@ import { api } from "../../../src/core/api/facade";
 import { GitHubSection } from "../../../src/features/integrations/github/GitHubSection";
 import { MirrorBadge } from "../../../src/features/work/issues/badges";
 import "../../../src/styles.css";
+import { report, step, until } from "../../support/window-results";
 
 const REGISTER = "Register Tovra as a GitHub App";
-
-const log = (line: string) => {
-  const el = document.getElementById("log");
-  if (el) el.textContent += `${line}\n`;
-};
-
-async function report(name: string, ok: boolean, detail = "") {
-  log(`${ok ? "ok  " : "FAIL"} ${name} ${detail}`);
-  await fetch("/result", { method: "POST", body: JSON.stringify({ name, ok, detail }) });
-}
-
-async function step<T>(name: string, run: () => Promise<T>, describe: (value: T) => string) {
-  try {
-    const value = await run();
-    await report(name, true, describe(value));
-    return value;
-  } catch (error) {
-    await report(name, false, error instanceof Error ? error.message : String(error));
-    throw error;
-  }
-}
-
-async function until<T>(
-  what: string,
-  probe: () => T | undefined | Promise<T | undefined>,
-  ms = 30_000,
-): Promise<T> {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 const button = (name: string) =>
   Array.from(document.querySelectorAll("button")).find((b) => b.textContent?.trim() === name);

@@ -5,9 +5,10 @@
 // down, apart from the others), and the shell's open file descriptors and resident memory at the
 // start and at the end (after the traffic stopped and settled). The warm-up runs the same clients
 // for SOAK_WARMUP_SECONDS (default 20) first, so that the start holds what this traffic keeps by
-// design (a pooled upstream connection and curl handle per request in flight at the busiest
-// moment, a malloc arena per thread) and the growth measured after it is what the traffic leaves
-// behind; the middle figures show whether that growth levels off.
+// design (a malloc arena per thread, the proxy's few warm upstream connections; the surplus of
+// its pool closes after 5 s idle, within the pause before each reading) and the growth measured
+// after it is what the traffic leaves behind; the middle figures show whether that growth levels
+// off.
 // Run by scripts/bench soak: node scripts/bench-soak.mjs <tovra-serve> <repo root>.
 import { spawn } from "node:child_process";
 import { appendFileSync, readdirSync, readFileSync, writeFileSync, mkdtempSync } from "node:fs";

@@ -4,7 +4,10 @@
 
 #include <poll.h>
 
+#include <curl/curl.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <regex>
@@ -666,6 +669,88 @@ TEST(ProxyConcurrent, TwoHundredRequestsAtOnce) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(ok.load(), kRequests);
   for (int i = 0; i < kRequests; ++i) EXPECT_EQ(failures[i], "") << "request " << i;
+}
+
+// --- the pool of idle handles ---
+
+int openFileDescriptors() {
+  return static_cast<int>(
+      std::ranges::distance(std::filesystem::directory_iterator("/proc/self/fd")));
+}
+
+// Polls until done() holds or the timeout passes; false on timeout.
+template <typename Done>
+bool eventually(Done done, std::chrono::milliseconds timeout = 10s) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// An upstream that holds its first answers until `held` requests are in flight at once, so that
+// the proxy's pool must grow to that many handles and connections.
+struct Gate {
+  explicit Gate(int n) : held(n) {}
+  const int held;
+  std::mutex mu;
+  std::condition_variable cv;
+  int arrived = 0;
+  Upstream upstream{[this](const Received&, Conn& c) {
+    {
+      std::unique_lock lock(mu);
+      if (++arrived == held) cv.notify_all();
+      cv.wait_for(lock, 10s, [&] { return arrived >= held; });
+    }
+    c.write(testing::response(200, {}, "ok"));
+  }};
+};
+
+void burst(proxy::Client& client, int count) {
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int i = 0; i < count; ++i) {
+    threads.emplace_back([&] {
+      testing::Recorder w;
+      client.forward(w, testing::request("GET", "/burst"));
+      if (w.status() == 200) ++ok;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok.load(), count);
+}
+
+// After a burst the pool closes the handles it no longer needs by itself, with no further
+// request: the surplus after the short idle time, the most recently used (warm) ones after the
+// long one, and the process holds the file descriptors it held before the burst.
+TEST(ProxyPool, GrownPoolShrinksBackWhenIdle) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  const int kBurst = 6;
+  for (std::size_t warm : {0, 1}) {
+    SCOPED_TRACE("warm " + std::to_string(warm));
+    Gate gate(kBurst);
+    auto target = *proxy::parseTarget(gate.upstream.url());
+    const int before = openFileDescriptors();
+    auto client = std::make_unique<proxy::Client>(
+        target, proxy::proxySettingsFromEnv(target),
+        proxy::PoolTimes{.warm = warm, .idle = 50ms, .warmIdle = 1h});
+
+    burst(*client, kBurst);
+    EXPECT_EQ(gate.upstream.connections(), kBurst);
+    ASSERT_TRUE(eventually([&] { return gate.upstream.openConnections() == int(warm); }))
+        << gate.upstream.openConnections() << " connections still open";
+
+    // The warm handle is still there for the next request; with none, a new one is made.
+    testing::Recorder w;
+    client->forward(w, testing::request("GET", "/next"));
+    EXPECT_EQ(w.status(), 200);
+    EXPECT_EQ(gate.upstream.connections(), warm ? kBurst : kBurst + 1);
+
+    if (warm) client.reset();  // the warm one goes with the client
+    EXPECT_TRUE(eventually([&] { return openFileDescriptors() == before; }))
+        << openFileDescriptors() << " file descriptors open, " << before << " before";
+  }
 }
 
 }  // namespace

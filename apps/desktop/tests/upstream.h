@@ -137,6 +137,11 @@ class Upstream {
   std::string url() const { return "http://" + authority(); }
   std::string authority() const { return "127.0.0.1:" + std::to_string(port_); }
   int connections() const { return connections_; }
+  // Connections accepted and not yet closed by either side.
+  int openConnections() {
+    std::lock_guard lock(mu_);
+    return static_cast<int>(openFds_.size());
+  }
   int requests() const { return requests_; }
   // Body bytes of requests received so far, counted as they arrive.
   std::size_t bodyBytesSeen() const { return bodyBytes_; }

@@ -14,7 +14,6 @@
 namespace tovra::proxy {
 namespace {
 
-constexpr std::size_t kMaxIdleLanes = 64;
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kKeepAliveSeconds = 30;
 constexpr long kReceiveBufferBytes = 64 * 1024;
@@ -250,16 +249,49 @@ ProxySettings proxySettingsFromEnv(const Target& target) {
 struct Client::Lane {
   CURL* easy = curl_easy_init();
   CURLM* multi = curl_multi_init();
+  Clock::time_point idleSince;
   ~Lane() {
     if (easy) curl_easy_cleanup(easy);
     if (multi) curl_multi_cleanup(multi);
   }
 };
 
-Client::Client(Target target, ProxySettings settings)
-    : target_(std::move(target)), settings_(std::move(settings)) {}
+Client::Client(Target target, ProxySettings settings, PoolTimes times)
+    : target_(std::move(target)),
+      settings_(std::move(settings)),
+      times_(times),
+      reaper_([this](std::stop_token stop) { reap(stop); }) {}
 
 Client::~Client() = default;
+
+void Client::reap(std::stop_token stop) {
+  std::unique_lock lock(mu_);
+  while (!stop.stop_requested()) {
+    // The lanes are in the order they were returned, so only the front can be due.
+    if (!idle_.empty() && frontDue() <= Clock::now()) {
+      auto lane = std::move(idle_.front());
+      idle_.pop_front();
+      // Closing may write to the peer (a TLS close): not under the lock.
+      lock.unlock();
+      lane.reset();
+      lock.lock();
+      continue;
+    }
+    reapAt_ = idle_.empty() ? Clock::time_point::max() : frontDue();
+    kicked_ = false;
+    if (reapAt_ == Clock::time_point::max()) {
+      returned_.wait(lock, stop, [&] { return kicked_; });
+    } else {
+      returned_.wait_until(lock, stop, reapAt_, [&] { return kicked_; });
+    }
+  }
+}
+
+Client::Clock::time_point Client::frontDue() const {
+  // The most recently used `warm` lanes have the longer time.
+  auto limit = idle_.size() > times_.warm ? times_.idle : times_.warmIdle;
+  return idle_.front()->idleSince + limit;
+}
 
 std::unique_ptr<Client::Lane> Client::takeLane() {
   {
@@ -276,8 +308,19 @@ std::unique_ptr<Client::Lane> Client::takeLane() {
 }
 
 void Client::returnLane(std::unique_ptr<Lane> lane) {
-  std::lock_guard lock(mu_);
-  if (idle_.size() < kMaxIdleLanes) idle_.push_back(std::move(lane));
+  {
+    std::lock_guard lock(mu_);
+    if (idle_.size() >= times_.maxIdle) return;  // lane closes below, outside the lock
+    lane->idleSince = Clock::now();
+    idle_.push_back(std::move(lane));
+    // The reaper is woken only when this brings its next closing forward (the first idle lane,
+    // or a pool grown past the warm ones), not on every request.
+    auto due = frontDue();
+    if (due >= reapAt_) return;
+    reapAt_ = due;
+    kicked_ = true;
+  }
+  returned_.notify_one();
 }
 
 void Client::forward(http::ResponseWriter& w, const http::Request& r) {

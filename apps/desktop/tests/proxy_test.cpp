@@ -724,7 +724,7 @@ void burst(proxy::Client& client, int count) {
 // After a burst the pool closes the handles it no longer needs by itself, with no further
 // request: the surplus after the short idle time, the most recently used (warm) ones after the
 // long one, and the process holds the file descriptors it held before the burst.
-TEST(ProxyPool, GrownPoolShrinksBackWhenIdle) {
+TEST(ProxyConcurrent, GrownPoolShrinksBackWhenIdle) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const int kBurst = 6;
   for (std::size_t warm : {0, 1}) {

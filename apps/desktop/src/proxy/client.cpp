@@ -277,12 +277,14 @@ void Client::reap(std::stop_token stop) {
       lock.lock();
       continue;
     }
-    reapAt_ = idle_.empty() ? Clock::time_point::max() : frontDue();
+    // The wait reads its deadline while the lock is released: a copy, not reapAt_ itself.
+    const auto wakeAt = idle_.empty() ? Clock::time_point::max() : frontDue();
+    reapAt_ = wakeAt;
     kicked_ = false;
-    if (reapAt_ == Clock::time_point::max()) {
+    if (wakeAt == Clock::time_point::max()) {
       returned_.wait(lock, stop, [&] { return kicked_; });
     } else {
-      returned_.wait_until(lock, stop, reapAt_, [&] { return kicked_; });
+      returned_.wait_until(lock, stop, wakeAt, [&] { return kicked_; });
     }
   }
 }

@@ -44,7 +44,8 @@ export function preloadAfterFirstScreen(): () => void {
   return whenIdle(() => void ProjectPage.preload().catch(() => {}));
 }
 
-function whenIdle(run: () => void): () => void {
+/** Runs `run` once the page is idle; returns the cancel. */
+export function whenIdle(run: () => void): () => void {
   if (typeof window.requestIdleCallback === "function") {
     const id = window.requestIdleCallback(run, { timeout: 2000 });
     return () => window.cancelIdleCallback(id);

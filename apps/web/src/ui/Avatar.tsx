@@ -1,5 +1,4 @@
-import { Avatar as ArkAvatar } from "@ark-ui/solid";
-import { Show } from "solid-js";
+import { createSignal, Show } from "solid-js";
 import { initials } from "../core/display";
 import "./ui.css";
 
@@ -16,12 +15,38 @@ export function Avatar(props: {
 }) {
   const size = () => props.size ?? 28;
   return (
-    <ArkAvatar.Root
+    <div
       class={`avatar ${props.class ?? ""}`}
       style={{ width: `${size()}px`, height: `${size()}px`, "font-size": `${size() * 0.4}px` }}
     >
-      <ArkAvatar.Fallback aria-hidden="true">{initials(props.name)}</ArkAvatar.Fallback>
-      <Show when={props.src}>{(src) => <ArkAvatar.Image src={src()} alt="" />}</Show>
-    </ArkAvatar.Root>
+      <Show
+        when={props.src}
+        keyed
+        fallback={<span aria-hidden="true">{initials(props.name)}</span>}
+      >
+        {(src) => <AvatarImage src={src} name={props.name} />}
+      </Show>
+    </div>
+  );
+}
+
+/** One picture address: a new address is a new image, shown once it has loaded (the load event
+ * comes for a cached picture too). */
+function AvatarImage(props: { src: string; name: string }) {
+  const [loaded, setLoaded] = createSignal(false);
+  return (
+    <>
+      <span aria-hidden="true" hidden={loaded()}>
+        {initials(props.name)}
+      </span>
+      <img
+        src={props.src}
+        alt=""
+        hidden={!loaded()}
+        data-state={loaded() ? "visible" : "hidden"}
+        onLoad={() => setLoaded(true)}
+        onError={() => setLoaded(false)}
+      />
+    </>
   );
 }

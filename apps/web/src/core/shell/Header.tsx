@@ -1,14 +1,16 @@
-import { Menu } from "@ark-ui/solid";
-import { A, useNavigate } from "@solidjs/router";
+import { A } from "@solidjs/router";
 import MenuIcon from "lucide-solid/icons/menu";
 import Moon from "lucide-solid/icons/moon";
 import Sun from "lucide-solid/icons/sun";
-import { Show } from "solid-js";
+import { createSignal, onCleanup, onMount, Show } from "solid-js";
+import { Dynamic } from "solid-js/web";
 import { Avatar } from "../../ui/Avatar";
 import { LogoMark } from "../../ui/Logo";
 import { useSession } from "../auth/session-context";
 import { theme, toggleTheme } from "../prefs";
+import { whenIdle } from "../screens";
 import { assetUrl } from "../session";
+import type { AccountMenu } from "./AccountMenu";
 import { toggleNav } from "./nav";
 
 export function Header() {
@@ -28,7 +30,7 @@ export function Header() {
       </A>
       <span class="shell-gap" />
       <ThemeButton />
-      <AccountMenu />
+      <AccountButton />
     </header>
   );
 }
@@ -50,47 +52,118 @@ export function ThemeButton() {
   );
 }
 
-function AccountMenu() {
+/**
+ * The account menu's trigger, drawn at first as a plain button of the same name and state. The
+ * menu itself loads apart from the main script once the page is idle, or at once on the first
+ * hover, focus or press, and then takes the button's place (and its focus), though never in the
+ * middle of a press. A press that came before it had loaded is replayed on the menu's own
+ * trigger, so that it opens the same way: a click opens it, Enter, Space or Down opens it on its
+ * first item, Up on its last.
+ */
+function AccountButton() {
   const session = useSession();
-  const navigate = useNavigate();
-  const name = () => session.user()?.name ?? "";
+  const [menu, setMenu] = createSignal<typeof AccountMenu>();
+  let button: HTMLButtonElement | undefined;
+  let loaded: typeof AccountMenu | undefined;
+  let requested = false;
+  let pressing = false;
+  let focused = false;
+  let replay: ((trigger: HTMLButtonElement) => void) | undefined;
 
-  async function signOut() {
-    try {
-      await session.logout();
-    } catch {
-      // Signed out on this device either way.
-    }
-    navigate("/login");
-  }
+  const swap = () => {
+    if (!loaded || pressing || menu()) return;
+    focused = button !== undefined && document.activeElement === button;
+    setMenu(() => loaded);
+  };
+  const load = () => {
+    if (requested) return;
+    requested = true;
+    import("./AccountMenu").then(
+      (m) => {
+        loaded = m.AccountMenu;
+        swap();
+      },
+      () => {
+        // Not reachable now (a server whose client was replaced): the next press tries again.
+        requested = false;
+        replay = undefined;
+      },
+    );
+  };
+  onMount(() => onCleanup(whenIdle(load)));
+
+  const ready = (trigger: HTMLButtonElement) => {
+    if (focused) trigger.focus();
+    const press = replay;
+    replay = undefined;
+    press?.(trigger);
+  };
+
+  // A press ends with its click, which comes right after the pointer is released, or with
+  // nothing when the pointer was moved off the button first.
+  const unlisten = () => {
+    window.removeEventListener("pointerup", release, true);
+    window.removeEventListener("pointercancel", release, true);
+  };
+  const release = () => {
+    unlisten();
+    setTimeout(() => {
+      pressing = false;
+      swap();
+    });
+  };
+
+  onCleanup(unlisten);
+
+  const openKeys = new Set(["ArrowDown", "ArrowUp", "Enter", " "]);
 
   return (
-    <Menu.Root
-      positioning={{ placement: "bottom-end" }}
-      onSelect={(details) => {
-        if (details.value === "settings") navigate("/app/settings");
-        if (details.value === "sign-out") void signOut();
-      }}
+    <Show
+      when={menu()}
+      fallback={
+        <button
+          ref={button}
+          type="button"
+          class="account-trigger"
+          aria-haspopup="menu"
+          aria-expanded="false"
+          onPointerEnter={load}
+          onFocus={load}
+          onPointerDown={(event) => {
+            if (event.button !== 0 || event.ctrlKey) return;
+            // As the menu's own trigger does: a press does not move the focus.
+            event.preventDefault();
+            pressing = true;
+            window.addEventListener("pointerup", release, true);
+            window.addEventListener("pointercancel", release, true);
+            load();
+          }}
+          onClick={() => {
+            replay = (trigger) => trigger.click();
+            load();
+            release();
+          }}
+          onKeyDown={(event) => {
+            if (!openKeys.has(event.key)) return;
+            event.preventDefault();
+            const key = event.key;
+            replay = (trigger) =>
+              trigger.dispatchEvent(
+                new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }),
+              );
+            load();
+          }}
+        >
+          <Avatar
+            name={session.user()?.name ?? ""}
+            src={assetUrl(session.user()?.avatar_url)}
+            size={28}
+          />
+          <span class="visually-hidden">Account menu</span>
+        </button>
+      }
     >
-      <Menu.Trigger class="account-trigger">
-        <Avatar name={name()} src={assetUrl(session.user()?.avatar_url)} size={28} />
-        <span class="visually-hidden">Account menu</span>
-      </Menu.Trigger>
-      <Menu.Positioner>
-        <Menu.Content class="menu-content">
-          <div class="account-who">
-            <div class="account-name">{name()}</div>
-            <div class="account-email">{session.user()?.email}</div>
-          </div>
-          <Menu.Separator class="menu-separator" />
-          <Menu.Item value="settings" class="menu-item">
-            Settings
-          </Menu.Item>
-          <Menu.Item value="sign-out" class="menu-item">
-            Sign out
-          </Menu.Item>
-        </Menu.Content>
-      </Menu.Positioner>
-    </Menu.Root>
+      {(Menu) => <Dynamic component={Menu()} onReady={ready} />}
+    </Show>
   );
 }

@@ -1,5 +1,5 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@solidjs/testing-library";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiClientError } from "../../../src/core/api/error";
 import { SessionProvider } from "../../../src/core/auth/session-context";
 import { initPrefs } from "../../../src/core/prefs";
@@ -71,6 +71,10 @@ function open(path: string, workspaces: Workspace[], projects: Project[]) {
 
 const here = () => window.location.pathname;
 const sidebar = () => screen.getByRole("navigation", { name: "Main" });
+
+// The account menu loads apart from the main script; its first transform here could outlast
+// testing-library's waits on a loaded machine.
+beforeAll(() => import("../../../src/core/shell/AccountMenu"));
 
 beforeEach(() => {
   localStorage.clear();
@@ -193,20 +197,54 @@ describe("application shell", () => {
     );
   });
 
+  // The menu's own trigger takes the place of the plain one drawn first, once its code is in.
+  const accountTrigger = () => screen.getByRole("button", { name: "Account menu" });
+
   it("shows the user's initials and signs out to /login from the account menu", async () => {
     mocks.api.logout.mockResolvedValue(undefined);
     open("/app", [team], []);
     const trigger = await screen.findByRole("button", { name: "Account menu" });
     expect(trigger.textContent).toContain("AL");
+    expect(trigger.getAttribute("aria-haspopup")).toBe("menu");
+    expect(trigger.getAttribute("aria-expanded")).toBe("false");
     fireEvent.pointerDown(trigger, { button: 0, pointerType: "mouse" });
     fireEvent.click(trigger);
-    await vi.waitFor(() => expect(trigger.getAttribute("aria-expanded")).toBe("true"));
+    await vi.waitFor(() => expect(accountTrigger().getAttribute("aria-expanded")).toBe("true"));
     const signOut = await screen.findByText("Sign out");
     expect(screen.getByText("ada@example.com")).toBeTruthy();
     fireEvent.pointerDown(signOut, { button: 0, pointerType: "mouse" });
     fireEvent.click(signOut);
     await vi.waitFor(() => expect(here()).toBe("/login"));
     expect(mocks.api.logout).toHaveBeenCalled();
+  });
+  it.each([
+    ["ArrowDown", "Settings"],
+    ["Enter", "Settings"],
+    [" ", "Settings"],
+    ["ArrowUp", "Sign out"],
+  ])("opens the account menu from the keyboard before its code is in (%j)", async (key, item) => {
+    open("/app", [team], []);
+    const plain = await screen.findByRole("button", { name: "Account menu" });
+    expect(plain.hasAttribute("data-scope")).toBe(false);
+    plain.focus();
+    fireEvent.keyDown(plain, { key });
+    await vi.waitFor(() => expect(accountTrigger().getAttribute("aria-expanded")).toBe("true"));
+    expect(accountTrigger()).not.toBe(plain);
+    await vi.waitFor(() =>
+      expect(screen.getByRole("menuitem", { name: item }).hasAttribute("data-highlighted")).toBe(
+        true,
+      ),
+    );
+    expect(screen.getByRole("menu").contains(document.activeElement)).toBe(true);
+  });
+
+  it("keeps the focus on the account menu's trigger when the menu takes the plain button's place", async () => {
+    open("/app", [team], []);
+    const plain = await screen.findByRole("button", { name: "Account menu" });
+    plain.focus();
+    await vi.waitFor(() => expect(accountTrigger().hasAttribute("data-scope")).toBe(true));
+    expect(document.activeElement).toBe(accountTrigger());
+    expect(accountTrigger().getAttribute("aria-expanded")).toBe("false");
   });
 });
 

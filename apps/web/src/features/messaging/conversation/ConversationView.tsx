@@ -78,6 +78,7 @@ export function ConversationView(props: ConversationViewProps) {
   const [tag, setTag] = createSignal("");
   const [editingId, setEditingId] = createSignal<string>();
   const [tappedId, setTappedId] = createSignal<string>();
+  const [focusedId, setFocusedId] = createSignal<string>();
   const [shiftHeld, setShiftHeld] = createSignal(false);
   const [replyTo, setReplyTo] = createSignal<Message | null>(null);
   const [pins, setPins] = createSignal<Message[]>([]);
@@ -359,6 +360,8 @@ export function ConversationView(props: ConversationViewProps) {
     editingId,
     highlightedId,
     tappedId,
+    focusedId,
+    onRowFocus: setFocusedId,
     shiftHeld,
     onTap(id, event) {
       if (!noHover() || !tapTogglesToolbar(event.target as Element | null)) return;

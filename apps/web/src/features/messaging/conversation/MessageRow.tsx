@@ -28,6 +28,9 @@ export interface RowContext {
   highlightedId(): string | undefined;
   /** The row whose toolbar a tap opened. */
   tappedId(): string | undefined;
+  /** The row that last held focus: its toolbar stays, for a dialog to give focus back to. */
+  focusedId(): string | undefined;
+  onRowFocus(id: string): void;
   shiftHeld(): boolean;
   onTap(id: string, event: MouseEvent): void;
   onReply(message: Message): void;
@@ -217,12 +220,19 @@ export function MessageRow(props: { message: Message; layout: RowLayout; ctx: Ro
   // on focus alone would hide it for the instant focus is between two elements, and lose it).
   const [keyboardFocus, setKeyboardFocus] = createSignal(false);
   const onFocusIn = (event: FocusEvent) => {
+    props.ctx.onRowFocus(m().id);
     if (focusVisible(event.target as Element)) setKeyboardFocus(true);
   };
   const onFocusOut = (event: FocusEvent) => {
     const row = event.currentTarget as HTMLElement;
     if (!row.contains(event.relatedTarget as Node | null)) setKeyboardFocus(false);
   };
+
+  // The toolbar is only in the page while it can be seen or reached: the pointer is on the row,
+  // a tap opened it, or the row holds (or last held) focus. A dozen hidden buttons in every row
+  // made up a large part of the memory an open chat takes in the web view.
+  const [pointerOver, setPointerOver] = createSignal(false);
+  const toolbarNeeded = () => pointerOver() || tapped() || props.ctx.focusedId() === m().id;
 
   const toolbar = (): JSX.Element => (
     <MessageToolbar
@@ -247,6 +257,8 @@ export function MessageRow(props: { message: Message; layout: RowLayout; ctx: Ro
       tabIndex={0}
       onFocusIn={onFocusIn}
       onFocusOut={onFocusOut}
+      onMouseEnter={() => setPointerOver(true)}
+      onMouseLeave={() => setPointerOver(false)}
       classList={{
         "msg-first": !grouped(),
         "msg-grouped": grouped(),
@@ -311,7 +323,7 @@ export function MessageRow(props: { message: Message; layout: RowLayout; ctx: Ro
           </div>
         </div>
       </Show>
-      {toolbar()}
+      <Show when={toolbarNeeded()}>{toolbar()}</Show>
     </article>
   );
 }

@@ -72,6 +72,11 @@ async function mount(messages: Message[] | Error, has_more = false) {
 }
 
 const row = (id: string) => document.getElementById(`msg-${id}`) as HTMLElement;
+/** The row with the pointer on it, which shows its toolbar. */
+const pointedAt = (id: string) => {
+  fireEvent.mouseEnter(row(id));
+  return row(id);
+};
 
 describe("display states and the first page", () => {
   it("asks for 50 messages, shows them, and marks the conversation read", async () => {
@@ -198,7 +203,7 @@ describe("rows", () => {
     ]);
     await waitFor(() => expect(row("theirs")).toBeTruthy());
     const tools = (id: string) =>
-      within(row(id))
+      within(pointedAt(id))
         .getAllByRole("button")
         .filter((b) => b.classList.contains("msg-tool"))
         .map((b) => b.getAttribute("aria-label"));
@@ -408,6 +413,40 @@ describe("two views of one project side by side (the chat and a thread)", () => 
   });
 });
 
+describe("the toolbar in the page", () => {
+  const toolbarIn = (id: string) => row(id).querySelector(".msg-toolbar");
+
+  it("is there while the pointer is on the row, and stays with the row that last held focus", async () => {
+    await mount([
+      msg({ id: "a", author: bob, body: "first" }),
+      msg({ id: "b", author: bob, body: "second" }),
+    ]);
+    await screen.findByText("second");
+    expect(toolbarIn("a")).toBeNull();
+    expect(toolbarIn("b")).toBeNull();
+
+    fireEvent.mouseEnter(row("a"));
+    expect(within(row("a")).getByRole("toolbar", { name: "Message actions" })).toBeTruthy();
+    fireEvent.mouseLeave(row("a"));
+    expect(toolbarIn("a")).toBeNull();
+
+    // Focus in a row keeps its toolbar after the pointer leaves, also while focus is away in a
+    // dialog opened from it, which gives focus back to the toolbar's button when it closes.
+    fireEvent.mouseEnter(row("b"));
+    const reply = within(row("b")).getByRole("button", { name: "Reply" });
+    reply.focus();
+    fireEvent.mouseLeave(row("b"));
+    reply.blur();
+    expect(toolbarIn("b")).not.toBeNull();
+    expect(reply.isConnected).toBe(true);
+
+    // Focus in another row moves it there.
+    row("a").focus();
+    expect(toolbarIn("a")).not.toBeNull();
+    expect(toolbarIn("b")).toBeNull();
+  });
+});
+
 describe("the toolbar on touch devices", () => {
   it("opens for the tapped row with the rarer actions, and closes on a second tap", async () => {
     const media = vi
@@ -422,15 +461,16 @@ describe("the toolbar on touch devices", () => {
     ]);
     const text = await screen.findByText("tap me");
     const toolbar = (id: string) => row(id).querySelector(".msg-toolbar") as HTMLElement;
+    const open = (id: string) => !!row(id).querySelector(".msg-toolbar.open");
     fireEvent.click(text);
-    expect(toolbar("a").classList.contains("open")).toBe(true);
-    expect(toolbar("b").classList.contains("open")).toBe(false);
+    expect(open("a")).toBe(true);
+    expect(open("b")).toBe(false);
     expect(within(toolbar("a")).getByRole("button", { name: "Copy link" })).toBeTruthy();
     // A tap on a button inside the row does not toggle it.
     fireEvent.click(within(toolbar("a")).getByRole("button", { name: "Reply" }));
-    expect(toolbar("a").classList.contains("open")).toBe(true);
+    expect(open("a")).toBe(true);
     fireEvent.click(text);
-    expect(toolbar("a").classList.contains("open")).toBe(false);
+    expect(open("a")).toBe(false);
     media.mockRestore();
   });
 
@@ -504,7 +544,7 @@ describe("editing", () => {
   async function startEdit(body = "draft text") {
     await mount([msg({ id: "a", body })]);
     await screen.findByText(body);
-    fireEvent.click(within(row("a")).getByRole("button", { name: "Edit" }));
+    fireEvent.click(within(pointedAt("a")).getByRole("button", { name: "Edit" }));
     return (await screen.findByLabelText("Edit message")) as HTMLTextAreaElement;
   }
 
@@ -517,7 +557,7 @@ describe("editing", () => {
     await waitFor(() => expect(screen.queryByLabelText("Edit message")).toBeNull());
     expect(mocks.api.editMessage).not.toHaveBeenCalled();
 
-    fireEvent.click(within(row("a")).getByRole("button", { name: "Edit" }));
+    fireEvent.click(within(pointedAt("a")).getByRole("button", { name: "Edit" }));
     await screen.findByLabelText("Edit message");
     fireEvent.keyDown(window, { key: "Escape" });
     await waitFor(() => expect(screen.queryByLabelText("Edit message")).toBeNull());
@@ -558,7 +598,7 @@ describe("deleting and clearing", () => {
       }),
     ]);
     await screen.findByText("the answer");
-    fireEvent.click(within(row("p")).getByRole("button", { name: "Delete message" }));
+    fireEvent.click(within(pointedAt("p")).getByRole("button", { name: "Delete message" }));
     const dialog = await screen.findByRole("alertdialog");
     expect(within(dialog).getByText("Delete message")).toBeTruthy();
     expect(
@@ -650,6 +690,6 @@ describe("ownership needs a signed-in user", () => {
     mocks.api.session.mockRejectedValue(new ApiClientError(401, "no"));
     await mount([msg({ id: "a", author: ada })]);
     await waitFor(() => expect(row("a")).toBeTruthy());
-    expect(within(row("a")).queryByRole("button", { name: "Edit" })).toBeNull();
+    expect(within(pointedAt("a")).queryByRole("button", { name: "Edit" })).toBeNull();
   });
 });

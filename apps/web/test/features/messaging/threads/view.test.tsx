@@ -55,6 +55,11 @@ async function mount(messages: Message[], onOpenThread?: (t: ThreadSummary) => v
 }
 
 const row = (id: string) => document.getElementById(`msg-${id}`) as HTMLElement;
+/** The row with the pointer on it, which shows its toolbar. */
+const pointedAt = (id: string) => {
+  fireEvent.mouseEnter(row(id));
+  return row(id);
+};
 const holdShift = () => fireEvent.keyDown(window, { key: "Shift" });
 const deferred = <T,>() => {
   let resolve!: (value: T) => void;
@@ -92,7 +97,7 @@ describe("reactions", () => {
 
   it("offers the four quick reactions first in the toolbar; a failure changes nothing", async () => {
     await mount([msg({ id: "m", author: bob })]);
-    const tools = within(row("m")).getAllByRole("button", { name: /^React with/ });
+    const tools = within(pointedAt("m")).getAllByRole("button", { name: /^React with/ });
     expect(tools.map((b) => [b.getAttribute("aria-label"), b.getAttribute("title")])).toEqual([
       ["React with 👀", "React 👀"],
       ["React with ✅", "React ✅"],
@@ -121,11 +126,11 @@ describe("pins", () => {
     mocks.api.pinMessage.mockResolvedValueOnce(
       msg({ id: "m", body: "Remember this", pinned_at: "2026-01-01T00:00:00.000Z" }),
     );
-    fireEvent.click(within(row("m")).getByRole("button", { name: "Pin message" }));
+    fireEvent.click(within(pointedAt("m")).getByRole("button", { name: "Pin message" }));
     expect(mocks.api.pinMessage).toHaveBeenCalledWith("m", true);
     await within(row("m")).findByText("Pinned");
     mocks.api.pinMessage.mockResolvedValueOnce(msg({ id: "m", body: "Remember this" }));
-    fireEvent.click(within(row("m")).getByRole("button", { name: "Unpin message" }));
+    fireEvent.click(within(pointedAt("m")).getByRole("button", { name: "Unpin message" }));
     expect(mocks.api.pinMessage).toHaveBeenLastCalledWith("m", false);
     await waitFor(() => expect(within(row("m")).queryByText("Pinned")).toBeNull());
   });
@@ -209,7 +214,7 @@ describe("threads in the list", () => {
     fireEvent.click(chip);
     expect(opened).toHaveBeenCalledWith(expect.objectContaining({ id: "t1", reply_count: 2 }));
     // A message with a thread offers no second one.
-    expect(within(row("m")).queryByRole("button", { name: "Create thread" })).toBeNull();
+    expect(within(pointedAt("m")).queryByRole("button", { name: "Create thread" })).toBeNull();
   });
 
   it.each([
@@ -243,7 +248,7 @@ describe("threads in the list", () => {
     await mount([announcement, bare], opened);
     expect(row("a").classList.contains("thread-event")).toBe(true);
     expect(row("a").textContent).toContain("Ada Lovelacestarted a thread:Launch·See all threads");
-    expect(within(row("a")).queryByRole("toolbar")).toBeNull();
+    expect(within(pointedAt("a")).queryByRole("toolbar")).toBeNull();
     fireEvent.click(within(row("a")).getByRole("button", { name: "Launch" }));
     expect(opened).toHaveBeenLastCalledWith({ id: "t1", title: "Launch", reply_count: 0 });
     fireEvent.click(within(row("b")).getByRole("button", { name: "thread" }));
@@ -296,14 +301,14 @@ describe("threads in the list", () => {
   it("has no Threads button and no Create thread without thread features", async () => {
     await mount([msg({ id: "m" })]);
     expect(screen.queryByRole("button", { name: "Threads" })).toBeNull();
-    expect(within(row("m")).queryByRole("button", { name: "Create thread" })).toBeNull();
+    expect(within(pointedAt("m")).queryByRole("button", { name: "Create thread" })).toBeNull();
   });
 });
 
 describe("creating a thread", () => {
   async function openDialog(opened = vi.fn()) {
     await mount([msg({ id: "m", author: ada })], opened);
-    fireEvent.click(within(row("m")).getByRole("button", { name: "Create thread" }));
+    fireEvent.click(within(pointedAt("m")).getByRole("button", { name: "Create thread" }));
     const dialog = await screen.findByRole("dialog", { name: "Create thread" });
     const field = within(dialog).getByPlaceholderText(
       "Thread title (optional)",
@@ -361,7 +366,7 @@ describe("creating a thread", () => {
     fireEvent.input(field, { target: { value: "Leftover" } });
     fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
-    fireEvent.click(within(row("m")).getByRole("button", { name: "Create thread" }));
+    fireEvent.click(within(pointedAt("m")).getByRole("button", { name: "Create thread" }));
     const again = await screen.findByRole("dialog", { name: "Create thread" });
     expect((within(again).getByRole("textbox") as HTMLInputElement).value).toBe("");
     expect(within(again).queryByRole("alert")).toBeNull();

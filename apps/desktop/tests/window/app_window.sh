@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # tovra itself in the real window: in setup mode (no configuration) and in offline mode (the
-# embedded web client) the window opens at 1280 x 800, is titled "Tovra" and shows a page.
+# embedded web client) the window opens at 1280 x 800, is titled "Tovra" and shows a page. On a
+# machine that draws in software, the window's own process loads no GL driver.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 run_in_xvfb "$@"
@@ -29,6 +30,18 @@ shows_page() {
   [[ $changed == 0 ]]
 }
 
+# The window draws in software when no GPU render node can be opened (or Mesa is told to).
+software_only() {
+  local node
+  [[ -n ${LIBGL_ALWAYS_SOFTWARE:-} && $LIBGL_ALWAYS_SOFTWARE != 0 ]] && return 0
+  for node in /dev/dri/renderD*; do
+    [[ -r $node && -w $node ]] && return 1
+  done
+  return 0
+}
+# no_gl_driver PID: the process has mapped no Mesa driver (nor the LLVM its software one uses).
+no_gl_driver() { ! grep -qE '_dri\.so|libLLVM' "/proc/$1/maps"; }
+
 geometry() { xdotool getwindowgeometry "$(window_named Tovra)" 2>/dev/null | awk '/Geometry/{print $2}'; }
 sized() { [[ $(geometry) == "$1" ]]; }
 
@@ -46,6 +59,9 @@ run_mode() {
     fail "$1: the page is drawn ($(cat "$work/pixels") pixels)"
   fi
   check "$1: tovra is still running" kill -0 "$pid"
+  if software_only; then
+    check "$1: drawing in software, the window's own process loads no GL driver" no_gl_driver "$pid"
+  fi
   # Closed as a user closes it, tovra ends with status 0.
   "$probe" --close "$(window_named Tovra)"
   if wait_until 10 bash -c '! kill -0 "$0" 2>/dev/null' "$pid"; then

@@ -37,6 +37,10 @@ expect_result "$results" done ""
 check "the browser opened only the deliberate link" \
   wait_until 10 grep -qx "https://example.com/opened?x=1" "$opened"
 check "nothing else was opened ($(tr '\n' ' ' <"$opened"))" test "$(wc -l <"$opened")" -eq 1
+# The browser runs in the user's environment, without what the window set for itself.
+check "the browser gets the user's environment" grep -q "^HOME=$HOME\$" "$opened.env"
+check "the browser gets none of the window's own settings" \
+  bash -c '! grep -E "^(GDK_GL|WEBKIT_WEB_RENDER_DEVICE_FILE)=" "$0"' "$opened.env"
 check "launch at login is off again" test ! -e "$XDG_CONFIG_HOME/autostart/tovra.desktop"
 check "the file holds the chosen server" grep -q "\"server_url\": \"http://localhost:$upstream_port\"" "$config"
 check "the window is still up" kill -0 "$app_pid"

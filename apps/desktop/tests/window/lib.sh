@@ -149,6 +149,7 @@ use_recording_browser() {
   cat >"$work/browser.sh" <<SH
 #!/bin/sh
 printf '%s\n' "\$1" >>"$opened"
+env >"$opened.env"
 SH
   chmod +x "$work/browser.sh"
   cat >"$XDG_DATA_HOME/applications/recording-browser.desktop" <<DESKTOP

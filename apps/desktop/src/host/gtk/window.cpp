@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/gtk/gtk_host.h"
 #include "host/window_host.h"
@@ -38,24 +39,53 @@ gboolean runFunction(gpointer data) {
 
 void deleteFunction(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
+// The first GPU render node this process can open, or empty when there is none.
+std::string renderNode() {
+  std::string found;
+  GDir* dri = g_dir_open("/dev/dri", 0, nullptr);
+  if (!dri) return found;
+  while (const char* name = g_dir_read_name(dri)) {
+    if (!g_str_has_prefix(name, "renderD")) continue;
+    gchar* path = g_build_filename("/dev/dri", name, nullptr);
+    if (g_access(path, R_OK | W_OK) == 0 && (found.empty() || found > path)) found = path;
+    g_free(path);
+  }
+  g_dir_close(dri);
+  return found;
+}
+
 // Whether web content must be drawn by the CPU: no GPU render node can be opened (virtual
 // machines without one, containers, Xvfb on a bare server) or Mesa is told to draw in software.
 // GL compositing on a software rasteriser costs start-up time and memory and gains nothing.
-bool softwareRendering() {
+bool softwareRendering(const std::string& node) {
   const char* forced = g_getenv("LIBGL_ALWAYS_SOFTWARE");
   if (forced && *forced && std::string_view(forced) != "0") return true;
-  GDir* dri = g_dir_open("/dev/dri", 0, nullptr);
-  if (!dri) return true;
-  bool renderNode = false;
-  while (const char* name = g_dir_read_name(dri)) {
-    if (g_str_has_prefix(name, "renderD")) {
-      gchar* path = g_build_filename("/dev/dri", name, nullptr);
-      renderNode = renderNode || g_access(path, R_OK | W_OK) == 0;
-      g_free(path);
-    }
-  }
-  g_dir_close(dri);
-  return !renderNode;
+  return node.empty();
+}
+
+// The variables this process set for itself (never one the user set): programs it launches get
+// the user's environment without them.
+std::vector<std::string>& ownVariables() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+void setOwnVariable(const char* name, const std::string& value) {
+  if (g_getenv(name)) return;
+  g_setenv(name, value.c_str(), FALSE);
+  ownVariables().emplace_back(name);
+}
+
+// When the window draws in software nothing in this process draws with GL, yet GTK and WebKit
+// would each load Mesa's software GL (with its LLVM, about 16 MB and tens of milliseconds before
+// the web process starts) just to ask about it. Set before GTK starts, still single-threaded:
+// - GDK_GL=disable: GTK picks its X11 visual without probing GLX;
+// - WEBKIT_WEB_RENDER_DEVICE_FILE: WebKit opens an EGL display here only to find the render node
+//   it hands to its web processes; naming it (or, with none to open, a path that opens nothing)
+//   spares that. The web process, which paints, still opens its own display.
+void keepGLOut(const std::string& node) {
+  setOwnVariable("GDK_GL", "disable");
+  setOwnVariable("WEBKIT_WEB_RENDER_DEVICE_FILE", node.empty() ? "/dev/dri/none" : node);
 }
 
 // The window's icon: the installed theme's (every size it has), else the app's own SVG drawn once.
@@ -136,8 +166,12 @@ void onMainThread(std::function<void()> fn) {
 }
 
 void launchDefault(const std::string& uri) {
+  GAppLaunchContext* launch = g_app_launch_context_new();
+  for (const std::string& name : ownVariables())
+    g_app_launch_context_unsetenv(launch, name.c_str());
   GError* err = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &err)) g_clear_error(&err);
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), launch, &err)) g_clear_error(&err);
+  g_object_unref(launch);
 }
 
 }  // namespace gtk
@@ -145,6 +179,11 @@ void launchDefault(const std::string& uri) {
 std::expected<void, std::string> run(const Options& options) {
   static std::atomic<bool> started{false};
   if (started.exchange(true)) return std::unexpected("the window host runs once per process");
+  // Decided before GTK starts, as the settings that follow from it are read at start-up. With a
+  // GPU none of them is set and WebKit keeps its default policy (GL compositing).
+  const std::string node = gtk::renderNode();
+  const bool software = gtk::softwareRendering(node);
+  if (software) gtk::keepGLOut(node);
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("could not open display");
   // The class is what the desktop entry's StartupWMClass matches on X11 (set after
   // initialisation, which derives one from the program name). The program name itself stays
@@ -170,7 +209,7 @@ std::expected<void, std::string> run(const Options& options) {
                            options.background.b / 255.0, options.background.a / 255.0};
   webkit_web_view_set_background_color(view, &background);
   gtk::installLinkPolicy(view);
-  if (gtk::softwareRendering()) {
+  if (software) {
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }

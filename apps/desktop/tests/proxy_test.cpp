@@ -46,7 +46,12 @@ struct Echo {
       std::lock_guard lock(mu);
       seen.push_back(r);
     }
-    c.write(testing::response(200, {{"Content-Type", "text/plain"}}, "echo " + r.target));
+    const std::string body = "echo " + r.target;
+    if (r.method == "HEAD") {
+      c.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+    } else {
+      c.write(testing::response(200, {{"Content-Type", "text/plain"}}, body));
+    }
   }};
 
   Received last() {
@@ -320,6 +325,8 @@ class PiecesBody : public http::BodyReader {
   std::size_t next_ = 0, pos_ = 0;
 };
 
+// Each case is followed by a plain GET on the same pooled handle and connection, which must
+// carry nothing of the request before it (method, body, framing).
 TEST(Proxy, MethodAndBodyPassUnchanged) {
   struct Case {
     std::string method, body;
@@ -334,9 +341,21 @@ TEST(Proxy, MethodAndBodyPassUnchanged) {
       {"DELETE", "", false, ""},
       {"GET", "", false, ""},
       {"OPTIONS", "", false, ""},
+      {"HEAD", "", false, ""},
   };
   Echo echo;
   auto proxy = proxyTo(echo.upstream.url());
+  auto plainGetFollows = [&] {
+    testing::Recorder w;
+    proxy(w, testing::request("GET", "/after"));
+    EXPECT_EQ(w.status(), 200);
+    EXPECT_EQ(w.body(), "echo /after");
+    auto got = echo.last();
+    EXPECT_EQ(got.method, "GET");
+    EXPECT_EQ(got.body, "");
+    EXPECT_FALSE(got.has("Content-Length"));
+    EXPECT_FALSE(got.has("Transfer-Encoding"));
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method + " " + c.body);
     testing::Recorder w;
@@ -355,7 +374,10 @@ TEST(Proxy, MethodAndBodyPassUnchanged) {
     EXPECT_EQ(got.body, c.body);
     EXPECT_EQ(got.get("Content-Length"), c.wantLength);
     EXPECT_EQ(got.has("Transfer-Encoding"), c.chunked);
+    EXPECT_EQ(w.body(), c.method == "HEAD" ? "" : "echo /m");
+    plainGetFollows();
   }
+  EXPECT_EQ(echo.upstream.connections(), 1);
 }
 
 TEST(Proxy, HeadGetsTheHeadAlone) {

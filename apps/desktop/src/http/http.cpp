@@ -32,6 +32,8 @@ void Headers::set(std::string_view name, std::string_view value) {
 }
 
 void Headers::add(std::string_view name, std::string_view value) {
+  // Room for a usual head at once, instead of growing (and moving every field) four times.
+  if (entries_.capacity() == 0) entries_.reserve(kUsualFields);
   entries_.emplace_back(std::string(name), std::string(value));
 }
 

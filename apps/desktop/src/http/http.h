@@ -35,6 +35,7 @@ class Headers {
   bool empty() const { return entries_.empty(); }
 
  private:
+  static constexpr std::size_t kUsualFields = 12;
   std::vector<Entry> entries_;
 };
 

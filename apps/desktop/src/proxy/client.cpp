@@ -249,7 +249,33 @@ ProxySettings proxySettingsFromEnv(const Target& target) {
 struct Client::Lane {
   CURL* easy = curl_easy_init();
   CURLM* multi = curl_multi_init();
+  char errbuf[CURL_ERROR_SIZE] = {};
   Clock::time_point idleSince;
+
+  // The options every request through this client shares, set once for the lane's life.
+  void setUp(const ProxySettings& settings) {
+    CURL* e = easy;
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
+    curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(e, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+    curl_easy_setopt(e, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (settings.proxy) curl_easy_setopt(e, CURLOPT_PROXY, settings.proxy->c_str());
+    if (settings.bypassAll) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_READFUNCTION, onUpload);
+  }
+
   ~Lane() {
     if (easy) curl_easy_cleanup(easy);
     if (multi) curl_multi_cleanup(multi);
@@ -306,6 +332,7 @@ std::unique_ptr<Client::Lane> Client::takeLane() {
   }
   auto lane = std::make_unique<Lane>();
   if (!lane->easy || !lane->multi) return nullptr;
+  lane->setUp(settings_);
   return lane;
 }
 
@@ -335,11 +362,10 @@ void Client::forward(http::ResponseWriter& w, const http::Request& r) {
   auto lane = takeLane();
   if (!lane) return fail("out of memory");
   CURL* e = lane->easy;
-  curl_easy_reset(e);
 
   Exchange x(w, r);
   std::string url = outgoingURL(target_, r.url);
-  char errbuf[CURL_ERROR_SIZE] = {};
+  lane->errbuf[0] = '\0';
 
   Slist headers;
   auto out = outgoingHeaders(r.headers);
@@ -352,46 +378,24 @@ void Client::forward(http::ResponseWriter& w, const http::Request& r) {
   if (!r.headers.has("Accept")) append(headers, "Accept:");
   if (!r.headers.has("Expect")) append(headers, "Expect:");
 
+  // The lane keeps the options every request shares (setUp); what differs between requests is
+  // set here, each time, so that nothing of the previous request carries over.
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
-  curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(e, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
-  curl_easy_setopt(e, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
-  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  if (settings_.proxy) curl_easy_setopt(e, CURLOPT_PROXY, settings_.proxy->c_str());
-  if (settings_.bypassAll) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
-
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &x);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &x);
-  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(e, CURLOPT_XFERINFODATA, &x);
-  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(e, CURLOPT_READDATA, &x);
 
-  if (r.method == "HEAD") {
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-  } else {
-    auto plan = planBody(x);
-    if (plan.upload) {
-      curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
-      curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, plan.length);
-      curl_easy_setopt(e, CURLOPT_READFUNCTION, onUpload);
-      curl_easy_setopt(e, CURLOPT_READDATA, &x);
-    }
-    // With UPLOAD libcurl would say PUT; the page's method is sent as it is.
-    if (plan.upload || r.method != "GET") {
-      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
-    }
-  }
+  // Upload first: switching it sets the method, which NOBODY then adjusts for HEAD.
+  BodyPlan plan;
+  if (r.method != "HEAD") plan = planBody(x);
+  curl_easy_setopt(e, CURLOPT_UPLOAD, plan.upload ? 1L : 0L);
+  curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, plan.upload ? plan.length : curl_off_t{-1});
+  curl_easy_setopt(e, CURLOPT_NOBODY, r.method == "HEAD" ? 1L : 0L);
+  // With UPLOAD libcurl would say PUT; the page's method is sent as it is.
+  const bool custom = r.method != "HEAD" && (plan.upload || r.method != "GET");
+  curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, custom ? r.method.c_str() : nullptr);
 
   CURLM* m = lane->multi;
   auto waker = std::make_shared<Waker>();
@@ -433,7 +437,7 @@ void Client::forward(http::ResponseWriter& w, const http::Request& r) {
   } else if (x.readFailed) {
     failure = "reading the request body failed";
   } else {
-    failure = errbuf[0] ? errbuf : curl_easy_strerror(result);
+    failure = lane->errbuf[0] ? lane->errbuf : curl_easy_strerror(result);
   }
   returnLane(std::move(lane));
   if (!failure.empty()) fail(failure);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace tovra::proxy {
 namespace {
@@ -19,8 +18,14 @@ std::string joinValues(const http::Headers& h, std::string_view name) {
   return joined;
 }
 
+// ASCII only, whatever the process locale (the window's GTK sets the user's): a byte above 0x7f
+// is never a letter here.
+bool isAsciiAlnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 bool isTokenChar(unsigned char c) {
-  if (std::isalnum(c)) return true;
+  if (isAsciiAlnum(c)) return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
@@ -29,7 +34,7 @@ bool safeValue(std::string_view v) {
 }
 
 bool isUnreserved(unsigned char c) {
-  return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
+  return isAsciiAlnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
 }
 
 // Rebuilt from the pairs that parse: re-encoded and sorted by name.
@@ -106,8 +111,9 @@ std::string canonicalHeaderKey(std::string_view name) {
   if (!isToken(name)) return out;
   bool upper = true;
   for (char& c : out) {
-    auto u = static_cast<unsigned char>(c);
-    c = static_cast<char>(upper ? std::toupper(u) : std::tolower(u));
+    // A token is ASCII (isToken above), so shifting by 32 is the whole case change.
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     upper = c == '-';
   }
   return out;

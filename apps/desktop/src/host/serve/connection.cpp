@@ -56,12 +56,12 @@ bool validFieldName(std::string_view name) {
 }
 
 // A field value cannot carry a line break onto the wire: breaks become blanks.
-std::string fieldValue(std::string_view v) {
-  std::string out(v);
-  for (char& c : out) {
-    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+void appendFieldValue(std::string& out, std::string_view v) {
+  const std::size_t at = out.size();
+  out += v;
+  for (std::size_t i = at; i < out.size(); ++i) {
+    if (out[i] == '\r' || out[i] == '\n' || out[i] == '\0') out[i] = ' ';
   }
-  return out;
 }
 
 void appendFields(std::string& out, const http::Headers& fields) {
@@ -69,7 +69,7 @@ void appendFields(std::string& out, const http::Headers& fields) {
     if (!validFieldName(name)) continue;
     out += name;
     out += ": ";
-    out += fieldValue(value);
+    appendFieldValue(out, value);
     out += "\r\n";
   }
 }
@@ -263,7 +263,11 @@ class SocketWriter final : public http::ResponseWriter {
   bool sendBuffered() {
     if (broken_) return false;
     std::string out;
-    if (!committed_) out = head();
+    if (!committed_) {
+      // Head and body leave in one send: room for both at once rather than growing piece by piece.
+      out.reserve(headSize() + buffer_.size() + 32);
+      appendHead(out);
+    }
     if (!buffer_.empty()) {
       if (chunked_) {
         char size[32];
@@ -281,7 +285,14 @@ class SocketWriter final : public http::ResponseWriter {
     return true;
   }
 
-  std::string head() {
+  // About the size of the head: the status line and every field.
+  std::size_t headSize() const {
+    std::size_t n = 64;
+    for (const auto& [name, value] : sent_.entries()) n += name.size() + value.size() + 4;
+    return n;
+  }
+
+  void appendHead(std::string& out) {
     committed_ = true;
     const bool head = request_.method == "HEAD";
     if (bodyAllowed(status_) && !head && !declaredLength_) {
@@ -296,7 +307,7 @@ class SocketWriter final : public http::ResponseWriter {
       sent_.set("Connection", "close");
     }
 
-    std::string out = http11_ ? "HTTP/1.1 " : "HTTP/1.0 ";
+    out += http11_ ? "HTTP/1.1 " : "HTTP/1.0 ";
     out += std::to_string(status_);
     out += ' ';
     out += http::statusText(status_);
@@ -310,11 +321,12 @@ class SocketWriter final : public http::ResponseWriter {
           if (!names.empty()) names += ", ";
           names += name;
         }
-        out += "Trailer: " + fieldValue(names) + "\r\n";
+        out += "Trailer: ";
+        appendFieldValue(out, names);
+        out += "\r\n";
       }
     }
     out += "\r\n";
-    return out;
   }
 
   bool broken() {

@@ -107,6 +107,46 @@ describe("offline mode in the shell", () => {
     await page.getByRole("heading", { name: "Projects" }).waitFor();
   });
 
+  it("leaves the fonts the device lacks out of the stacks after a start, drawing the same text", async () => {
+    await page.waitForFunction(() => localStorage.getItem("tovra.missingFonts") !== null);
+    const missing: string[] = JSON.parse(
+      (await page.evaluate(() => localStorage.getItem("tovra.missingFonts"))) ?? "[]",
+    );
+    await page.reload();
+    await page.getByRole("heading", { name: "Projects" }).waitFor();
+    const stacks = {
+      "--font-sans": '"Inter", system-ui, sans-serif',
+      "--font-mono": 'ui-monospace, "SF Mono", "Cascadia Code", Menlo, Consolas, monospace',
+    };
+    for (const [variable, full] of Object.entries(stacks)) {
+      const drawn = await page.evaluate(
+        ({ variable, full }) => {
+          const span = (family: string) => {
+            const el = document.createElement("span");
+            el.style.fontFamily = family;
+            el.style.fontSize = "40px";
+            el.textContent = "Hamburgefonstiv 0123 WQ mmll";
+            document.body.append(el);
+            const width = el.getBoundingClientRect().width;
+            el.remove();
+            return width;
+          };
+          return {
+            stack: document.documentElement.style.getPropertyValue(variable),
+            full: span(full),
+            trimmed: span(`var(${variable})`),
+          };
+        },
+        { variable, full },
+      );
+      const kept = full
+        .split(", ")
+        .filter((f, i, all) => i === all.length - 1 || !missing.includes(f));
+      expect(drawn.stack || full).toBe(kept.join(", "));
+      expect(drawn.trimmed).toBe(drawn.full);
+    }
+  });
+
   it("keeps the chosen theme across a reload", async () => {
     const isDark = () => page.evaluate(() => document.documentElement.classList.contains("dark"));
     const startedDark = await isDark();

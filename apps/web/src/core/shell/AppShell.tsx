@@ -3,7 +3,8 @@ import { localStore } from "../../local/api";
 import { SaveNotice } from "../../local/SaveNotice";
 import { useDismiss } from "../../ui/dismiss";
 import { SignedInGuard } from "../auth/guards";
-import { preloadAfterFirstScreen } from "../screens";
+import { rememberMissingFonts } from "../fonts";
+import { preloadAfterFirstScreen, whenIdle } from "../screens";
 import { CommandPalette } from "./CommandPalette";
 import { Header } from "./Header";
 import { closeNav, navOpen } from "./nav";
@@ -26,6 +27,7 @@ function ShellLayout(props: { children?: JSX.Element }) {
   useDismiss(closeNav, navOpen);
   onCleanup(closeNav);
   onMount(() => onCleanup(preloadAfterFirstScreen()));
+  onMount(() => onCleanup(whenIdle(() => rememberMissingFonts())));
 
   return (
     <div class="shell" classList={{ "nav-open": navOpen() }}>

@@ -196,6 +196,24 @@ describe("application shell", () => {
       before ? "Switch to dark mode" : "Switch to light mode",
     );
   });
+});
+
+describe("account menu", () => {
+  // The menu loads when the page is idle; here the page is idle only when a test says so, so
+  // that the plain trigger drawn first is still there when the test presses it.
+  let idle: (() => void)[] = [];
+  beforeEach(() => {
+    idle = [];
+    Object.assign(window, {
+      requestIdleCallback: (run: () => void) => idle.push(run),
+      cancelIdleCallback: () => {},
+    });
+  });
+  afterEach(() => {
+    cleanup();
+    Reflect.deleteProperty(window, "requestIdleCallback");
+    Reflect.deleteProperty(window, "cancelIdleCallback");
+  });
 
   // The menu's own trigger takes the place of the plain one drawn first, once its code is in.
   const accountTrigger = () => screen.getByRole("button", { name: "Account menu" });
@@ -235,7 +253,10 @@ describe("application shell", () => {
         true,
       ),
     );
-    expect(screen.getByRole("menu").contains(document.activeElement)).toBe(true);
+    // The menu takes the focus a frame after it opens.
+    await vi.waitFor(() =>
+      expect(screen.getByRole("menu").contains(document.activeElement)).toBe(true),
+    );
   });
 
   it("keeps the focus on the account menu's trigger when the menu takes the plain button's place", async () => {
@@ -244,6 +265,15 @@ describe("application shell", () => {
     plain.focus();
     await vi.waitFor(() => expect(accountTrigger().hasAttribute("data-scope")).toBe(true));
     expect(document.activeElement).toBe(accountTrigger());
+    expect(accountTrigger().getAttribute("aria-expanded")).toBe("false");
+  });
+
+  it("loads the menu once the page is idle", async () => {
+    open("/app", [team], []);
+    const plain = await screen.findByRole("button", { name: "Account menu" });
+    expect(plain.hasAttribute("data-scope")).toBe(false);
+    for (const run of idle.splice(0)) run();
+    await vi.waitFor(() => expect(accountTrigger().hasAttribute("data-scope")).toBe(true));
     expect(accountTrigger().getAttribute("aria-expanded")).toBe("false");
   });
 });

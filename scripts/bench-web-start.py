@@ -10,7 +10,8 @@ screen is sampled every few milliseconds through GDK.
 Each timed start of tovra follows one of the platform's floor (FLOOR_BIN, a minimal WebKitGTK
 window showing a one-line page that paints the same region), so that the figures compare within
 one run on a shared machine. After each drawn page both are left idle for a moment and their
-proportional memory (PSS of the process and its web processes) is read.
+proportional memory (PSS of the process and its web processes) is read, in all and by process
+(the window's own, the web and the network process).
 
 Then the chat: a page served on the app's own origin (tovra://app, the window in server mode
 against apps/web/bench/chat-seed.ts) fills the local store with a project whose chat holds 5,000
@@ -20,8 +21,8 @@ project is opened from the sidebar and the window weighed again once its chat is
 Environment: TOVRA_BIN (the executable), FLOOR_BIN (the floor window), RUNS (default 5),
 REPO (the repository, for the seed page), BENCH_ROWS (a file the report's rows are appended to),
 OTHER_TOVRA (another tovra build, on its own offline profile, started in the same rounds as
-TOVRA_BIN, first in every other round, to weigh a change: its times and their ratio to TOVRA_BIN's
-are printed; the report's rows stay TOVRA_BIN's).
+TOVRA_BIN, first in every other round, to weigh a change: its times and idle memory and their
+ratios to TOVRA_BIN's are printed; the report's rows stay TOVRA_BIN's).
 """
 
 import json
@@ -118,9 +119,14 @@ def drawn(root, window, region):
     return colours(root, x + region[0], y + region[1], region[2], region[3]) >= MIN_COLOURS
 
 
-def tree_pss_mb(pid):
-    """Proportional memory of a process and all its descendants (the web and network
-    processes), in MB."""
+# WebKit's helper processes by their (shortened) command names; anything else counts as the
+# program itself.
+KINDS = (("WebKitWebProces", "web"), ("WebKitNetworkPr", "network"))
+
+
+def pss_by_process(pid):
+    """Proportional memory of a process and all its descendants, in MB, by kind: the program
+    itself ("ui"), its web processes ("web") and its network process ("network")."""
     children = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -130,27 +136,41 @@ def tree_pss_mb(pid):
                 children.setdefault(ppid, []).append(int(entry))
             except (OSError, ValueError, IndexError):
                 pass
-    total, todo = 0, [pid]
+    parts, todo = {"ui": 0.0, "web": 0.0, "network": 0.0}, [pid]
     while todo:
         p = todo.pop()
         todo.extend(children.get(p, []))
         try:
+            with open(f"/proc/{p}/comm") as f:
+                name = f.read().strip()
+            kind = next((k for prefix, k in KINDS if name.startswith(prefix)), "ui")
             with open(f"/proc/{p}/smaps_rollup") as f:
                 for line in f:
                     if line.startswith("Pss:"):
-                        total += int(line.split()[1])
+                        parts[kind] += int(line.split()[1]) / 1024
         except OSError:
             pass
-    return total / 1024
+    return parts
+
+
+def tree_pss_mb(pid):
+    """Proportional memory of a process and all its descendants (the web and network
+    processes), in MB."""
+    return sum(pss_by_process(pid).values())
+
+
+def split(parts):
+    return f"UI {parts['ui']:.0f}, web {parts['web']:.0f}, network {parts['network']:.0f}"
 
 
 IDLE_S = 3.0
 
 
-def start_until(binary, env, region, then=None, title="Tovra", pss=None, pid_out=None):
+def start_until(binary, env, region, then=None, title="Tovra", pss=None, pid_out=None,
+                parts=None):
     """Starts the program and waits until `region` of its window shows a page. Calls
     `then(window)` once it does, when given; with a `pss` list, waits IDLE_S and appends the
-    process tree's PSS. Returns the milliseconds from process start until the window was mapped
+    process tree's PSS (and to `parts`, when given, the same by process). Returns the milliseconds from process start until the window was mapped
     and until the page was drawn, or raises."""
     root = Gdk.get_default_root_window()
     started = time.monotonic()
@@ -172,7 +192,10 @@ def start_until(binary, env, region, then=None, title="Tovra", pss=None, pid_out
                     then(window)
                 if pss is not None:
                     time.sleep(IDLE_S)
-                    pss.append(tree_pss_mb(proc.pid))
+                    by_process = pss_by_process(proc.pid)
+                    pss.append(sum(by_process.values()))
+                    if parts is not None:
+                        parts.append(by_process)
                 return mapped, elapsed
             time.sleep(0.004)
         raise RuntimeError("no page within 30 s")
@@ -304,6 +327,7 @@ def main():
         print(f"  first start: the setup page was drawn after {setup_ms:.0f} ms")
         times, windows, pss = [], [], []
         floor_times, floor_pss = [], []
+        parts, floor_parts, other_pss, other_parts = [], [], [], []
         floor = os.environ.get("FLOOR_BIN")
         floor = floor if floor and os.access(floor, os.X_OK) else None
         other = os.environ.get("OTHER_TOVRA")
@@ -314,26 +338,33 @@ def main():
         for i in range(runs):
             if floor:
                 _, floor_ms = start_until([floor, "--title", "Tovra floor"], env, SIDEBAR,
-                                          title="Tovra floor", pss=floor_pss)
+                                          title="Tovra floor", pss=floor_pss, parts=floor_parts)
                 floor_times.append(floor_ms)
             if other and i % 2:
-                other_times.append(start_until(other, other_env, SIDEBAR)[1])
-            mapped, ms = start_until(binary, env, SIDEBAR, pss=pss)
+                other_times.append(start_until(other, other_env, SIDEBAR, pss=other_pss,
+                                               parts=other_parts)[1])
+            mapped, ms = start_until(binary, env, SIDEBAR, pss=pss, parts=parts)
             times.append(ms)
             windows.append(mapped)
             if other and not i % 2:
-                other_times.append(start_until(other, other_env, SIDEBAR)[1])
-            line = f"  start {i + 1}: {ms:7.0f} ms  (window mapped after {mapped:.0f} ms), {pss[-1]:.0f} MB PSS idle"
+                other_times.append(start_until(other, other_env, SIDEBAR, pss=other_pss,
+                                               parts=other_parts)[1])
+            line = (f"  start {i + 1}: {ms:7.0f} ms  (window mapped after {mapped:.0f} ms),"
+                    f" {pss[-1]:.0f} MB PSS idle ({split(parts[-1])})")
             if floor:
-                line += f"; floor {floor_ms:.0f} ms, {floor_pss[-1]:.0f} MB"
+                line += f"; floor {floor_ms:.0f} ms, {floor_pss[-1]:.0f} MB ({split(floor_parts[-1])})"
             if other:
-                line += f"; other build {other_times[-1]:.0f} ms"
+                line += (f"; other build {other_times[-1]:.0f} ms, {other_pss[-1]:.0f} MB"
+                         f" ({split(other_parts[-1])})")
             print(line)
         if other:
             shutil.rmtree(other_work, ignore_errors=True)
             print(f"  OTHER_TOVRA: median {statistics.median(other_times):.0f} ms against"
                   f" {statistics.median(times):.0f} ms; per start {paired(other_times, times):.2f} x"
                   + (f", {paired(other_times, floor_times):.2f} x the floor" if floor_times else ""))
+            print(f"  OTHER_TOVRA: PSS idle median {statistics.median(other_pss):.0f} MB against"
+                  f" {statistics.median(pss):.0f} MB; per start {paired(other_pss, pss):.2f} x"
+                  + (f", {paired(other_pss, floor_pss):.2f} x the floor" if floor_pss else ""))
         seed_chat(binary, env, os.environ.get("REPO", os.getcwd()))
         chat_idle, chat_open = [], []
         for i in range(runs):

@@ -7,6 +7,7 @@ import {
   renderMarkdown,
 } from "../../../src/features/messaging/render/markdown";
 import { limitNesting, MAX_NESTING_COLUMNS } from "../../../src/features/messaging/render/nesting";
+import { referenceStart } from "../../../src/features/messaging/render/references";
 
 const mentions: Mention[] = [
   { kind: "agent", ref: "builder", id: "ag-1", label: "Builder Bot", found: true },
@@ -127,6 +128,38 @@ describe("markdown", () => {
       expect(a.getAttribute("href") ?? "").not.toMatch(/script/i);
     for (const img of el.querySelectorAll("img"))
       expect(img.getAttribute("src") ?? "").not.toMatch(/script/i);
+  });
+});
+
+describe("where references may start", () => {
+  it.each([
+    ["plain words with **bold** and `code`", undefined],
+    ["see ABC-12", 4],
+    ["fix acme/api#7 today", 4],
+    ["ask @ada", 4],
+    ["mail me at first_last@example.com", 11],
+    ["docs:https://example.com", 5],
+  ])("%s", (text, start) => {
+    expect(referenceStart(text)).toBe(start);
+  });
+
+  // Plain text is taken in runs between these places; addresses written straight after a word,
+  // and mail addresses with marks inside, are links as they always were.
+  it.each([
+    [
+      "docs:https://example.com/a and snake_xhttps://a.b",
+      '<p>docs:<a href="https://example.com/a">https://example.com/a</a> and snake_x<a href="https://a.b">https://a.b</a></p>\n',
+    ],
+    [
+      "write to first_last@example.com or x3@mail.example.org",
+      '<p>write to <a href="mailto:first_last@example.com">first_last@example.com</a> or <a href="mailto:x3@mail.example.org">x3@mail.example.org</a></p>\n',
+    ],
+    [
+      "See ABC-12, acme/api#7 and @file:docs/readme.md",
+      '<p>See <a href="/app/p/p1/k/ABC-12" class="md-ref">ABC-12</a>, <a href="https://github.com/acme/api/issues/7" class="md-ref" rel="noreferrer">acme/api#7</a> and <button type="button" class="md-ref md-file" data-file-src="local" data-repo="" data-path="docs/readme.md" title="docs/readme.md">readme.md</button></p>\n',
+    ],
+  ])("renders %s", (text, html) => {
+    expect(renderMarkdown(text, "p1")).toBe(html);
   });
 });
 

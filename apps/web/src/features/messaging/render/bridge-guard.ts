@@ -44,12 +44,19 @@ function srcsetAddresses(value: string): string[] {
   return value.split(",").map((candidate) => candidate.trim().split(/\s+/)[0] ?? "");
 }
 
-/** Makes the sanitiser drop every address attribute that points at a bridge path. */
+/**
+ * Makes the sanitiser drop every address attribute that points at a bridge path. It looks at an
+ * element once its attributes are sanitised: a hook on each attribute would make the sanitiser
+ * copy its whole list of allowed attributes for every text it sanitises.
+ */
 export function guardBridgeAddresses(purifier: DOMPurify): void {
-  purifier.addHook("uponSanitizeAttribute", (_node, data) => {
-    if (!ADDRESS_ATTRIBUTES.has(data.attrName)) return;
-    const addresses =
-      data.attrName === "srcset" ? srcsetAddresses(data.attrValue) : [data.attrValue];
-    if (addresses.some((address) => pointsAtBridge(address))) data.keepAttr = false;
+  purifier.addHook("afterSanitizeAttributes", (node) => {
+    if (!(node instanceof Element) || !node.hasAttributes()) return;
+    for (const { name, value } of [...node.attributes]) {
+      const lowered = name.toLowerCase();
+      if (!ADDRESS_ATTRIBUTES.has(lowered)) continue;
+      const addresses = lowered === "srcset" ? srcsetAddresses(value) : [value];
+      if (addresses.some((address) => pointsAtBridge(address))) node.removeAttribute(name);
+    }
   });
 }

@@ -54,9 +54,27 @@ export function lookupPerson(
   });
 }
 
-/** Where a reference may start: a letter, a digit or "@". */
+// The leftmost place where one of the patterns above can match: "@" opens every file and person
+// reference (a bare name is checked against the mentions by the tokenizer), the others as written.
+// The beginnings of web and mail addresses count too: the parser tries its address links only
+// where plain text stops, and addresses written straight after a word have always been links.
+const anyReference = new RegExp(
+  [
+    "@",
+    String.raw`(?:[hH][tT][tT][pP][sS]?|[fF][tT][pP]):\/\/|www\.[a-zA-Z0-9-]|(?:mailto|xmpp):`,
+    String.raw`[A-Za-z0-9][\w.+-]*@`,
+    String.raw`${repo}#\d+(?![A-Za-z0-9_])`,
+    String.raw`[A-Z][A-Z0-9]{1,9}-\d+(?![A-Za-z0-9_-])`,
+  ].join("|"),
+);
+
+/**
+ * Where the next reference may start. Only the places where one can match: were every letter a
+ * candidate, the parser would take plain text one character at a time, with a token, a copy of
+ * the rest and every rule tried for each, which made rendering a chat's texts churn memory.
+ */
 export function referenceStart(src: string): number | undefined {
-  const i = src.search(/[A-Za-z0-9@]/);
+  const i = src.search(anyReference);
   return i < 0 ? undefined : i;
 }
 

@@ -117,10 +117,20 @@ export function dragThreadWidth(windowWidth: number, pointerX: number): number {
   return Math.min(max, Math.max(MIN_THREAD_WIDTH, windowWidth - pointerX));
 }
 
+// One formatter per clock format, made at its first use: formatting with options builds a new one
+// each time, and a chat formats a time or two for every row.
+const clockFormatters = new Map<ClockFormat, Intl.DateTimeFormat>();
+
 /** hh:mm in the chosen clock format; the locale decides for "system". */
 export function formatClock(date: Date, format: ClockFormat = clockFormat()): string {
-  const opts: Intl.DateTimeFormatOptions = { hour: "2-digit", minute: "2-digit" };
-  if (format === "12") opts.hour12 = true;
-  if (format === "24") opts.hourCycle = "h23";
-  return date.toLocaleTimeString(undefined, opts);
+  if (Number.isNaN(date.getTime())) return date.toLocaleTimeString();
+  let formatter = clockFormatters.get(format);
+  if (!formatter) {
+    const opts: Intl.DateTimeFormatOptions = { hour: "2-digit", minute: "2-digit" };
+    if (format === "12") opts.hour12 = true;
+    if (format === "24") opts.hourCycle = "h23";
+    formatter = new Intl.DateTimeFormat(undefined, opts);
+    clockFormatters.set(format, formatter);
+  }
+  return formatter.format(date);
 }

@@ -286,13 +286,20 @@ Client::Client(Target target, ProxySettings settings, PoolTimes times)
     : target_(std::move(target)),
       settings_(std::move(settings)),
       times_(times),
-      reaper_([this](std::stop_token stop) { reap(stop); }) {}
+      reaper_([this] { reap(); }) {}
 
-Client::~Client() = default;
+Client::~Client() {
+  {
+    std::lock_guard lock(mu_);
+    stopping_ = true;
+  }
+  returned_.notify_all();
+  reaper_.join();
+}
 
-void Client::reap(std::stop_token stop) {
+void Client::reap() {
   std::unique_lock lock(mu_);
-  while (!stop.stop_requested()) {
+  while (!stopping_) {
     // The lanes are in the order they were returned, so only the front can be due.
     if (!idle_.empty() && frontDue() <= Clock::now()) {
       auto lane = std::move(idle_.front());
@@ -303,14 +310,15 @@ void Client::reap(std::stop_token stop) {
       lock.lock();
       continue;
     }
-    // The wait reads its deadline while the lock is released: a copy, not reapAt_ itself.
+    // A copy: returnLane may move reapAt_ while the wait has the lock released.
     const auto wakeAt = idle_.empty() ? Clock::time_point::max() : frontDue();
     reapAt_ = wakeAt;
     kicked_ = false;
+    auto woken = [&] { return kicked_ || stopping_; };
     if (wakeAt == Clock::time_point::max()) {
-      returned_.wait(lock, stop, [&] { return kicked_; });
+      returned_.wait(lock, woken);
     } else {
-      returned_.wait_until(lock, stop, wakeAt, [&] { return kicked_; });
+      returned_.wait_until(lock, wakeAt, woken);
     }
   }
 }

@@ -56,19 +56,20 @@ class Client {
   struct Lane;
   std::unique_ptr<Lane> takeLane();
   void returnLane(std::unique_ptr<Lane> lane);
-  void reap(std::stop_token stop);
+  void reap();
   Clock::time_point frontDue() const;  // when the oldest idle lane closes; idle_ not empty
 
   Target target_;
   ProxySettings settings_;
   PoolTimes times_;
   std::mutex mu_;
-  std::condition_variable_any returned_;
+  std::condition_variable returned_;
   // Least recently used first: a request takes the back, so the front ages out.
   std::deque<std::unique_ptr<Lane>> idle_;
   Clock::time_point reapAt_ = Clock::time_point::max();  // the reaper's next wake-up
   bool kicked_ = false;                                  // woken before reapAt_
-  std::jthread reaper_;  // last: stopped and joined before the pool goes
+  bool stopping_ = false;
+  std::thread reaper_;  // joined by the destructor, before the pool goes
 };
 
 }  // namespace tovra::proxy

@@ -36,12 +36,31 @@ export const SettingsPage = lazyView(() =>
 );
 
 /**
- * The project page is where a user goes from the overview: its code loads once the shell is on
- * screen and the page is idle, so that the first opening of a project does not wait for it.
- * Returns the cancel for a shell that goes away first.
+ * The project page is where a user goes from the overview. Its code (larger than the main script)
+ * starts loading when the user heads for a project: a pointer over, or the focus on, a link to
+ * one. That comes a good hundred milliseconds before the press, time enough to load and run the
+ * code, so the first opening does not wait for it; a window left on its first screen does not
+ * hold that code in memory. Returns the cancel for a shell that goes away first.
  */
-export function preloadAfterFirstScreen(): () => void {
-  return whenIdle(() => void ProjectPage.preload().catch(() => {}));
+export function preloadProjectPageOnIntent(root: Document = document): () => void {
+  const stop = () => {
+    root.removeEventListener("pointerover", onIntent, true);
+    root.removeEventListener("focusin", onIntent, true);
+  };
+  function onIntent(event: Event) {
+    const link = event.target instanceof Element ? event.target.closest("a[href]") : null;
+    if (!link || !isProjectAddress(link.getAttribute("href") ?? "")) return;
+    stop();
+    void ProjectPage.preload().catch(() => {});
+  }
+  root.addEventListener("pointerover", onIntent, true);
+  root.addEventListener("focusin", onIntent, true);
+  return stop;
+}
+
+/** Whether an in-app address opens a project's page (not its board or one of its issues). */
+export function isProjectAddress(href: string): boolean {
+  return /^\/app\/p\/[^/?#]+\/?(?:[?#]|$)/.test(href);
 }
 
 /** Runs `run` once the page is idle; returns the cancel. */

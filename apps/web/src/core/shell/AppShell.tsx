@@ -4,7 +4,7 @@ import { SaveNotice } from "../../local/SaveNotice";
 import { useDismiss } from "../../ui/dismiss";
 import { SignedInGuard } from "../auth/guards";
 import { rememberMissingFonts } from "../fonts";
-import { preloadAfterFirstScreen, whenIdle } from "../screens";
+import { preloadProjectPageOnIntent, whenIdle } from "../screens";
 import { CommandPalette } from "./CommandPalette";
 import { Header } from "./Header";
 import { closeNav, navOpen } from "./nav";
@@ -26,7 +26,7 @@ export function AppShell(props: { children?: JSX.Element }) {
 function ShellLayout(props: { children?: JSX.Element }) {
   useDismiss(closeNav, navOpen);
   onCleanup(closeNav);
-  onMount(() => onCleanup(preloadAfterFirstScreen()));
+  onMount(() => onCleanup(preloadProjectPageOnIntent()));
   onMount(() => onCleanup(whenIdle(() => rememberMissingFonts())));
 
   return (

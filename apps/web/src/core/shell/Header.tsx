@@ -2,13 +2,12 @@ import { A } from "@solidjs/router";
 import MenuIcon from "lucide-solid/icons/menu";
 import Moon from "lucide-solid/icons/moon";
 import Sun from "lucide-solid/icons/sun";
-import { createSignal, onCleanup, onMount, Show } from "solid-js";
+import { createSignal, onCleanup, Show } from "solid-js";
 import { Dynamic } from "solid-js/web";
 import { Avatar } from "../../ui/Avatar";
 import { LogoMark } from "../../ui/Logo";
 import { useSession } from "../auth/session-context";
 import { theme, toggleTheme } from "../prefs";
-import { whenIdle } from "../screens";
 import { assetUrl } from "../session";
 import type { AccountMenu } from "./AccountMenu";
 import { toggleNav } from "./nav";
@@ -54,9 +53,9 @@ export function ThemeButton() {
 
 /**
  * The account menu's trigger, drawn at first as a plain button of the same name and state. The
- * menu itself loads apart from the main script once the page is idle, or at once on the first
- * hover, focus or press, and then takes the button's place (and its focus), though never in the
- * middle of a press. A press that came before it had loaded is replayed on the menu's own
+ * menu itself loads apart from the main script when the user heads for it: on the first hover,
+ * focus or press (a window that never opens it does not hold its code in memory). It then takes
+ * the button's place (and its focus), though never in the middle of a press. A press that came before it had loaded is replayed on the menu's own
  * trigger, so that it opens the same way: a click opens it, Enter, Space or Down opens it on its
  * first item, Up on its last.
  */
@@ -90,8 +89,6 @@ function AccountButton() {
       },
     );
   };
-  onMount(() => onCleanup(whenIdle(load)));
-
   const ready = (trigger: HTMLButtonElement) => {
     if (focused) trigger.focus();
     const press = replay;

@@ -5,6 +5,7 @@ import { SessionProvider } from "../../../src/core/auth/session-context";
 import { initPrefs } from "../../../src/core/prefs";
 import type { Project, Workspace } from "../../../src/core/records";
 import { AppRoutes } from "../../../src/core/routes";
+import { isProjectAddress, ProjectPage } from "../../../src/core/screens";
 import { disconnect, enterLocal, writeConnections } from "../../../src/core/session";
 import { navOpen } from "../../../src/core/shell/nav";
 import { OtherConnections } from "../../../src/core/shell/OtherConnections";
@@ -268,13 +269,52 @@ describe("account menu", () => {
     expect(accountTrigger().getAttribute("aria-expanded")).toBe("false");
   });
 
-  it("loads the menu once the page is idle", async () => {
+  it("loads the menu when the pointer comes over its trigger, not when the page is idle", async () => {
     open("/app", [team], []);
     const plain = await screen.findByRole("button", { name: "Account menu" });
-    expect(plain.hasAttribute("data-scope")).toBe(false);
     for (const run of idle.splice(0)) run();
+    await new Promise((settled) => setTimeout(settled, 20));
+    expect(accountTrigger().hasAttribute("data-scope")).toBe(false);
+    fireEvent.pointerEnter(plain);
     await vi.waitFor(() => expect(accountTrigger().hasAttribute("data-scope")).toBe(true));
     expect(accountTrigger().getAttribute("aria-expanded")).toBe("false");
+  });
+});
+
+describe("project page code", () => {
+  afterEach(() => {
+    cleanup();
+    vi.restoreAllMocks();
+  });
+
+  it.each([
+    ["a pointer over", (link: Element) => fireEvent.pointerOver(link)],
+    ["the focus on", (link: Element) => fireEvent.focusIn(link)],
+  ])("loads once %s a link to a project, not before", async (_, headFor) => {
+    const preload = vi.spyOn(ProjectPage, "preload").mockReturnValue(new Promise(() => {}));
+    open("/app", [team], [project("a", "w1", "Alpha")]);
+    const nav = await screen.findByRole("navigation", { name: "Main" });
+    const link = await within(nav).findByRole("link", { name: /Alpha/ });
+    fireEvent.pointerOver(within(nav).getByRole("link", { name: /Inbox/ }));
+    fireEvent.focusIn(screen.getByRole("button", { name: "Account menu" }));
+    expect(preload).not.toHaveBeenCalled();
+    headFor(link);
+    headFor(link);
+    expect(preload).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ["/app/p/a", true],
+    ["/app/p/a/", true],
+    ["/app/p/a?tab=issues", true],
+    ["/app/p/a#top", true],
+    ["/app/p/a/board", false],
+    ["/app/p/a/i/7", false],
+    ["/app/p/", false],
+    ["/app/inbox", false],
+    ["https://example.com/app/p/a", false],
+  ])("tells a project page's address (%s: %s)", (href, expected) => {
+    expect(isProjectAddress(href)).toBe(expected);
   });
 });
 

@@ -41,8 +41,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tovra desktop <desktop@tovra.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Libraries from dpkg-shlibdeps; the colour emoji font so that reactions and the emoji picker
-# draw their glyphs on a desktop that has none.
+# Libraries from dpkg-shlibdeps; libcurl by hand, as it is loaded at run time where the tools
+# cannot see it (7.85 has every function and option the proxy uses); the colour emoji font so
+# that reactions and the emoji picker draw their glyphs on a desktop that has none.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-color-emoji")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0), fonts-noto-color-emoji")
 include(CPack)

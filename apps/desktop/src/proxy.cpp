@@ -1,18 +1,15 @@
 #include "proxy.h"
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
 
+#include "http/curl_api.h"
 #include "proxy/client.h"
 #include "proxy/target.h"
 
 namespace tovra {
 
 std::expected<http::Handler, std::string> newProxy(const std::string& target) {
-  static std::once_flag curlReady;
-  std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (auto curl = http::loadCurl(); !curl) return std::unexpected(curl.error());
 
   auto parsed = proxy::parseTarget(target);
   if (!parsed) return std::unexpected(parsed.error());

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "host/serve/listener.h"
+#include "http/curl_api.h"
 #include "http/url.h"
 #include "proxy.h"
 #include "proxy/client.h"
@@ -747,7 +748,7 @@ void burst(proxy::Client& client, int count) {
 // request: the surplus after the short idle time, the most recently used (warm) ones after the
 // long one, and the process holds the file descriptors it held before the burst.
 TEST(ProxyConcurrent, GrownPoolShrinksBackWhenIdle) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
+  ASSERT_TRUE(http::loadCurl());  // its own descriptors count in the baseline
   const int kBurst = 6;
   for (std::size_t warm : {0, 1}) {
     SCOPED_TRACE("warm " + std::to_string(warm));

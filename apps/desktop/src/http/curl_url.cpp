@@ -1,5 +1,7 @@
 #include "http/curl_url.h"
 
+#include "http/curl_api.h"
+
 namespace tovra::http {
 
 std::optional<CurlURL> CurlURL::parse(std::string_view text, unsigned flags, std::string* error) {
@@ -8,15 +10,20 @@ std::optional<CurlURL> CurlURL::parse(std::string_view text, unsigned flags, std
     if (error) *error = "malformed input to a URL function";
     return std::nullopt;
   }
-  CURLU* handle = curl_url();
+  auto api = loadCurl();
+  if (!api) {
+    if (error) *error = api.error();
+    return std::nullopt;
+  }
+  CURLU* handle = (*api)->url();
   if (!handle) {
     if (error) *error = "out of memory";
     return std::nullopt;
   }
   CurlURL url(handle);
   const std::string copy(text);
-  if (CURLUcode rc = curl_url_set(handle, CURLUPART_URL, copy.c_str(), flags); rc != CURLUE_OK) {
-    if (error) *error = curl_url_strerror(rc);
+  if (CURLUcode rc = (*api)->url_set(handle, CURLUPART_URL, copy.c_str(), flags); rc != CURLUE_OK) {
+    if (error) *error = (*api)->url_strerror(rc);
     return std::nullopt;
   }
   return url;
@@ -24,12 +31,14 @@ std::optional<CurlURL> CurlURL::parse(std::string_view text, unsigned flags, std
 
 std::optional<std::string> CurlURL::part(CURLUPart which) const {
   char* value = nullptr;
-  if (curl_url_get(handle_.get(), which, &value, 0) != CURLUE_OK || value == nullptr) {
+  if (curl().url_get(handle_.get(), which, &value, 0) != CURLUE_OK || value == nullptr) {
     return std::nullopt;
   }
   std::string out(value);
-  curl_free(value);
+  curl().free(value);
   return out;
 }
+
+void CurlURL::Cleanup::operator()(CURLU* handle) const { curl().url_cleanup(handle); }
 
 }  // namespace tovra::http

@@ -1,4 +1,5 @@
-// The one wrapper of libcurl's URL parser (curl_url) in the shell.
+// The one wrapper of libcurl's URL parser (curl_url) in the shell; libcurl loads with its first
+// use (http/curl_api.h).
 #pragma once
 
 #include <curl/curl.h>
@@ -21,8 +22,11 @@ class CurlURL {
   std::optional<std::string> part(CURLUPart which) const;
 
  private:
-  explicit CurlURL(CURLU* handle) : handle_(handle, &curl_url_cleanup) {}
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle_;
+  struct Cleanup {
+    void operator()(CURLU* handle) const;
+  };
+  explicit CurlURL(CURLU* handle) : handle_(handle) {}
+  std::unique_ptr<CURLU, Cleanup> handle_;
 };
 
 }  // namespace tovra::http

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "http/curl_api.h"
 #include "log.h"
 #include "proxy/rules.h"
 
@@ -34,12 +35,12 @@ bool isLoopbackHost(std::string_view authority) {
 }
 
 struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  void operator()(curl_slist* l) const { http::curl().slist_free_all(l); }
 };
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
 void append(Slist& list, const std::string& line) {
-  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  curl_slist* grown = http::curl().slist_append(list.get(), line.c_str());
   if (grown) {
     list.release();
     list.reset(grown);
@@ -59,7 +60,7 @@ struct Waker {
 
   void wake() {
     std::lock_guard lock(mu);
-    if (multi) curl_multi_wakeup(multi);
+    if (multi) http::curl().multi_wakeup(multi);
   }
   void attach(CURLM* m) {
     std::lock_guard lock(mu);
@@ -247,38 +248,39 @@ ProxySettings proxySettingsFromEnv(const Target& target) {
 }
 
 struct Client::Lane {
-  CURL* easy = curl_easy_init();
-  CURLM* multi = curl_multi_init();
+  CURL* easy = http::curl().easy_init();
+  CURLM* multi = http::curl().multi_init();
   char errbuf[CURL_ERROR_SIZE] = {};
   Clock::time_point idleSince;
 
   // The options every request through this client shares, set once for the lane's life.
   void setUp(const ProxySettings& settings) {
     CURL* e = easy;
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
-    curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(e, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
-    curl_easy_setopt(e, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    if (settings.proxy) curl_easy_setopt(e, CURLOPT_PROXY, settings.proxy->c_str());
-    if (settings.bypassAll) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_READFUNCTION, onUpload);
+    const http::CurlApi& curl = http::curl();
+    curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
+    curl.easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+    curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+    curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl.easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl.easy_setopt(e, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+    curl.easy_setopt(e, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+    curl.easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    curl.easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (settings.proxy) curl.easy_setopt(e, CURLOPT_PROXY, settings.proxy->c_str());
+    if (settings.bypassAll) curl.easy_setopt(e, CURLOPT_NOPROXY, "*");
+    curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+    curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+    curl.easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl.easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(e, CURLOPT_READFUNCTION, onUpload);
   }
 
   ~Lane() {
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
+    if (easy) http::curl().easy_cleanup(easy);
+    if (multi) http::curl().multi_cleanup(multi);
   }
 };
 
@@ -388,22 +390,23 @@ void Client::forward(http::ResponseWriter& w, const http::Request& r) {
 
   // The lane keeps the options every request shares (setUp); what differs between requests is
   // set here, each time, so that nothing of the previous request carries over.
-  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &x);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &x);
-  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &x);
-  curl_easy_setopt(e, CURLOPT_READDATA, &x);
+  const http::CurlApi& curl = http::curl();
+  curl.easy_setopt(e, CURLOPT_URL, url.c_str());
+  curl.easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+  curl.easy_setopt(e, CURLOPT_HEADERDATA, &x);
+  curl.easy_setopt(e, CURLOPT_WRITEDATA, &x);
+  curl.easy_setopt(e, CURLOPT_XFERINFODATA, &x);
+  curl.easy_setopt(e, CURLOPT_READDATA, &x);
 
   // Upload first: switching it sets the method, which NOBODY then adjusts for HEAD.
   BodyPlan plan;
   if (r.method != "HEAD") plan = planBody(x);
-  curl_easy_setopt(e, CURLOPT_UPLOAD, plan.upload ? 1L : 0L);
-  curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, plan.upload ? plan.length : curl_off_t{-1});
-  curl_easy_setopt(e, CURLOPT_NOBODY, r.method == "HEAD" ? 1L : 0L);
+  curl.easy_setopt(e, CURLOPT_UPLOAD, plan.upload ? 1L : 0L);
+  curl.easy_setopt(e, CURLOPT_INFILESIZE_LARGE, plan.upload ? plan.length : curl_off_t{-1});
+  curl.easy_setopt(e, CURLOPT_NOBODY, r.method == "HEAD" ? 1L : 0L);
   // With UPLOAD libcurl would say PUT; the page's method is sent as it is.
   const bool custom = r.method != "HEAD" && (plan.upload || r.method != "GET");
-  curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, custom ? r.method.c_str() : nullptr);
+  curl.easy_setopt(e, CURLOPT_CUSTOMREQUEST, custom ? r.method.c_str() : nullptr);
 
   CURLM* m = lane->multi;
   auto waker = std::make_shared<Waker>();
@@ -411,25 +414,25 @@ void Client::forward(http::ResponseWriter& w, const http::Request& r) {
   if (r.cancel) r.cancel->onCancel([waker] { waker->wake(); });
 
   CURLcode result = CURLE_OK;
-  if (curl_multi_add_handle(m, e) != CURLM_OK) {
+  if (curl.multi_add_handle(m, e) != CURLM_OK) {
     result = CURLE_FAILED_INIT;
   } else {
     int running = 1;
     while (running) {
-      if (curl_multi_perform(m, &running) != CURLM_OK) {
+      if (curl.multi_perform(m, &running) != CURLM_OK) {
         result = CURLE_FAILED_INIT;
         break;
       }
       if (!running || x.cancelled()) break;
-      curl_multi_poll(m, nullptr, 0, 1000, nullptr);
+      curl.multi_poll(m, nullptr, 0, 1000, nullptr);
     }
     int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(m, &queued)) {
+    while (CURLMsg* msg = curl.multi_info_read(m, &queued)) {
       if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) result = msg->data.result;
     }
     if (running) result = CURLE_ABORTED_BY_CALLBACK;
     // Removing an unfinished transfer closes its connection, so the server sees the page go.
-    curl_multi_remove_handle(m, e);
+    curl.multi_remove_handle(m, e);
   }
   waker->attach(nullptr);
 
@@ -445,7 +448,7 @@ void Client::forward(http::ResponseWriter& w, const http::Request& r) {
   } else if (x.readFailed) {
     failure = "reading the request body failed";
   } else {
-    failure = lane->errbuf[0] ? lane->errbuf : curl_easy_strerror(result);
+    failure = lane->errbuf[0] ? lane->errbuf : curl.easy_strerror(result);
   }
   returnLane(std::move(lane));
   if (!failure.empty()) fail(failure);

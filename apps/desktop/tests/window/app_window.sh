@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tovra itself in the real window: in setup mode (no configuration) and in offline mode (the
 # embedded web client) the window opens at 1280 x 800, is titled "Tovra" and shows a page. On a
-# machine that draws in software, the window's own process loads no GL driver.
+# machine that draws in software, the window's own process loads no GL driver. Neither mode
+# loads libcurl, which only server mode needs.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 run_in_xvfb "$@"
@@ -41,6 +42,8 @@ software_only() {
 }
 # no_gl_driver PID: the process has mapped no Mesa driver (nor the LLVM its software one uses).
 no_gl_driver() { ! grep -qE '_dri\.so|libLLVM' "/proc/$1/maps"; }
+# no_curl PID: the process has not loaded libcurl.
+no_curl() { ! grep -q 'libcurl' "/proc/$1/maps"; }
 
 geometry() { xdotool getwindowgeometry "$(window_named Tovra)" 2>/dev/null | awk '/Geometry/{print $2}'; }
 sized() { [[ $(geometry) == "$1" ]]; }
@@ -59,6 +62,7 @@ run_mode() {
     fail "$1: the page is drawn ($(cat "$work/pixels") pixels)"
   fi
   check "$1: tovra is still running" kill -0 "$pid"
+  check "$1: libcurl is not loaded" no_curl "$pid"
   if software_only; then
     check "$1: drawing in software, the window's own process loads no GL driver" no_gl_driver "$pid"
   fi

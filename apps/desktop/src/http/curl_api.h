@@ -11,14 +11,15 @@
 namespace tovra::http {
 
 // The functions of libcurl the shell calls, by their names without "curl_".
-#define TOVRA_CURL_FUNCTIONS(X)                                                                \
-  X(global_init)                                                                               \
-  X(free)                                                                                      \
-  X(easy_init)                                                                                 \
-  X(easy_setopt) X(easy_cleanup) X(easy_strerror) X(multi_init) X(multi_add_handle)            \
-      X(multi_remove_handle) X(multi_perform) X(multi_poll) X(multi_wakeup) X(multi_info_read) \
-          X(multi_cleanup) X(slist_append) X(slist_free_all) X(url) X(url_cleanup) X(url_get)  \
-              X(url_set) X(url_strerror)
+// clang-format off
+#define TOVRA_CURL_FUNCTIONS(X)                                               \
+  X(global_init) X(free)                                                      \
+  X(easy_init) X(easy_setopt) X(easy_cleanup) X(easy_strerror)                \
+  X(multi_init) X(multi_add_handle) X(multi_remove_handle) X(multi_perform)   \
+  X(multi_poll) X(multi_wakeup) X(multi_info_read) X(multi_cleanup)           \
+  X(slist_append) X(slist_free_all)                                           \
+  X(url) X(url_cleanup) X(url_get) X(url_set) X(url_strerror)
+// clang-format on
 
 struct CurlApi {
 #define TOVRA_CURL_FIELD(name) decltype(&::curl_##name) name = nullptr;

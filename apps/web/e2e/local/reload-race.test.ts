@@ -20,9 +20,7 @@ describe("loading the page again right after a change, offline", () => {
   });
 
   it("shows each new project's settings when the page loads at once after creating it", async () => {
-    await page.goto(journey.shell.url);
-    await page.getByRole("button", { name: "Work offline — this device only" }).click();
-    await page.waitForURL(/\/app$/);
+    await journey.enter();
     const names: string[] = [];
     const create = async (name: string) => {
       names.push(name);

@@ -200,8 +200,8 @@ describe("application shell", () => {
 });
 
 describe("account menu", () => {
-  // The menu loads when the page is idle; here the page is idle only when a test says so, so
-  // that the plain trigger drawn first is still there when the test presses it.
+  // The page is idle only when a test says so, so that a test can show that the menu does not
+  // load then, and the plain trigger drawn first is still there when the test presses it.
   let idle: (() => void)[] = [];
   beforeEach(() => {
     idle = [];

@@ -35,28 +35,108 @@ function inWord(unit: number): boolean {
 
 /** Calls `each` with every word of `text` and where it starts. */
 function forEachWord(text: string, each: (word: string, start: number) => void): void {
+  forEachWordSpan(text, (start, end) => each(text.slice(start, end), start));
+}
+
+/** Calls `each` with where every word of `text` starts and ends, without cutting it out. */
+function forEachWordSpan(text: string, each: (start: number, end: number) => void): void {
   let start = -1;
   for (let i = 0; i <= text.length; i++) {
     const word = i < text.length && inWord(text.charCodeAt(i));
     if (word && start < 0) start = i;
     else if (!word && start >= 0) {
-      each(text.slice(start, i), start);
+      each(start, i);
       start = -1;
     }
   }
 }
 
+/** A hash of `text` from `start` to `end` (FNV-1a over UTF-16 units). */
+function hashOf(text: string, start: number, end: number): number {
+  let hash = 0x811c9dc5;
+  for (let i = start; i < end; i++) hash = Math.imul(hash ^ text.charCodeAt(i), 0x01000193);
+  return hash >>> 0;
+}
+
+function sameText(word: string, text: string, start: number, end: number): boolean {
+  if (word.length !== end - start) return false;
+  for (let i = 0; i < word.length; i++) {
+    if (word.charCodeAt(i) !== text.charCodeAt(start + i)) return false;
+  }
+  return true;
+}
+
 /**
- * The words of the lowered bodies: for each word, the positions of the messages holding it, in
- * ascending order; and every word once, joined by SEPARATOR, to find the words that contain a
- * piece of one. It covers the first `covered` positions and catches up on the rest a slice at a
- * time, so that neither the load nor a change waits for all of it.
+ * The positions holding one word, in ascending order: a single position as the number itself
+ * (most words of a long chat are in one message), NONE when no message holds it any more, more
+ * in a growing buffer whose first entry is how many follow.
+ */
+type Postings = number | Int32Array;
+
+const NONE_HOLDS = -1;
+const NO_POSITIONS = new Int32Array(0);
+
+function positionsOf(postings: Postings | undefined): ArrayLike<number> {
+  if (postings === undefined || postings === NONE_HOLDS) return NO_POSITIONS;
+  if (typeof postings === "number") return [postings];
+  return postings.subarray(1, 1 + (postings[0] as number));
+}
+
+/** `postings` with `position` added in its place (unchanged when it is already there). */
+function withPosition(postings: Postings | undefined, position: number): Postings {
+  if (postings === undefined || postings === NONE_HOLDS) return position;
+  if (typeof postings === "number") {
+    if (postings === position) return postings;
+    const list = new Int32Array(4);
+    list[0] = 2;
+    list[1] = Math.min(postings, position);
+    list[2] = Math.max(postings, position);
+    return list;
+  }
+  const count = postings[0] as number;
+  let list = postings;
+  if (count + 1 >= list.length) {
+    list = new Int32Array(list.length * 2);
+    list.set(postings);
+  }
+  // Nearly always at the end: bodies are indexed in order, and only an edited one goes earlier.
+  let at = count + 1;
+  while (at > 1 && (list[at - 1] as number) >= position) at--;
+  if (at <= count && list[at] === position) return list;
+  list.copyWithin(at + 1, at, count + 1);
+  list[at] = position;
+  list[0] = count + 1;
+  return list;
+}
+
+/** `postings` without `position`. */
+function withoutPosition(postings: Postings, position: number): Postings {
+  if (typeof postings === "number") return postings === position ? NONE_HOLDS : postings;
+  const count = postings[0] as number;
+  const at = 1 + firstAtOrAfter(postings.subarray(1, 1 + count), position);
+  if (at > count || postings[at] !== position) return postings;
+  postings.copyWithin(at, at + 1, count + 1);
+  postings[0] = count - 1;
+  return postings;
+}
+
+/**
+ * The words of the lowered bodies: every distinct word once, numbered in the order first seen,
+ * with the positions of the messages holding it; and, made when a search needs it, every word
+ * joined by SEPARATOR, to find the words that contain a piece of one. It covers the first
+ * `covered` positions and catches up on the rest a slice at a time, so that neither the load nor
+ * a change waits for all of it. A long chat repeats the same words over and over, so a body's
+ * words are looked up where they stand in it: only a word not seen before is copied out.
  */
 class WordIndex {
-  private readonly postings = new Map<string, number[]>();
+  private readonly words: string[] = [];
+  private readonly postings: Postings[] = [];
+  /** Open addressing by hash: a word's number + 1, or 0 for a free slot; at most half full. */
+  private slots = new Int32Array(1024);
+  /** The joined words and where each starts, for the first `vocabularyCount` words. */
   private vocabulary = "";
-  private readonly vocabularyStarts: number[] = [];
-  private readonly vocabularyWords: string[] = [];
+  private vocabularyStarts = new Int32Array(0);
+  private vocabularyCount = 0;
   covered = 0;
 
   /** Indexes the bodies after the covered ones, up to position `until` (exclusive). */
@@ -68,69 +148,103 @@ class WordIndex {
 
   /** Adds a covered position's words: one caught up on, or an edited body. */
   add(position: number, lowered: string): void {
-    forEachWord(lowered, (word) => {
-      const list = this.postings.get(word);
-      if (!list) {
-        this.postings.set(word, [position]);
-        this.vocabularyStarts.push(this.vocabulary.length + (this.vocabulary ? 1 : 0));
-        this.vocabulary += (this.vocabulary ? SEPARATOR : "") + word;
-        this.vocabularyWords.push(word);
-      } else if ((list.at(-1) ?? -1) < position) {
-        list.push(position);
-      } else {
-        // An edited body, at a position before others holding the word.
-        const at = firstAtOrAfter(list, position);
-        if (list[at] !== position) list.splice(at, 0, position);
-      }
+    forEachWordSpan(lowered, (start, end) => {
+      const word = this.numberOf(lowered, start, end, true);
+      this.postings[word] = withPosition(this.postings[word], position);
     });
   }
 
   remove(position: number, lowered: string): void {
-    forEachWord(lowered, (word) => {
-      const list = this.postings.get(word);
-      if (!list) return;
-      const at = firstAtOrAfter(list, position);
-      if (list[at] === position) list.splice(at, 1);
+    forEachWordSpan(lowered, (start, end) => {
+      const word = this.numberOf(lowered, start, end, false);
+      if (word >= 0)
+        this.postings[word] = withoutPosition(this.postings[word] as Postings, position);
     });
   }
 
   /** The positions holding this very word. */
-  exactly(word: string): readonly number[] {
-    return this.postings.get(word) ?? [];
+  exactly(word: string): ArrayLike<number> {
+    const number = this.numberOf(word, 0, word.length, false);
+    return number < 0 ? NO_POSITIONS : positionsOf(this.postings[number]);
   }
 
   /**
    * The positions holding a word that contains `piece`, in ascending order; undefined when
    * there would be more than `most` (checking every body is then cheaper than gathering them).
    */
-  containing(piece: string, most: number): number[] | undefined {
-    const lists: number[][] = [];
+  containing(piece: string, most: number): ArrayLike<number> | undefined {
+    this.joinWords();
+    const lists: ArrayLike<number>[] = [];
     let total = 0;
     const text = this.vocabulary;
+    const starts = this.vocabularyStarts;
     let from = text.indexOf(piece);
     while (from >= 0) {
-      const at = lastAtOrBefore(this.vocabularyStarts, from);
-      const list = this.postings.get(this.vocabularyWords[at] as string);
-      if (list?.length) {
+      const at = lastAtOrBefore(starts, from);
+      const list = positionsOf(this.postings[at]);
+      if (list.length) {
         lists.push(list);
         total += list.length;
         if (total > most) return undefined;
       }
-      const next = this.vocabularyStarts[at + 1];
-      if (next === undefined) break;
-      from = text.indexOf(piece, next);
+      if (at + 1 >= starts.length) break;
+      from = text.indexOf(piece, starts[at + 1] as number);
     }
-    if (lists.length === 1) return lists[0] as number[];
+    if (lists.length === 1) return lists[0];
     const seen = new Uint8Array(this.covered);
-    for (const list of lists) for (const position of list) seen[position] = 1;
+    for (const list of lists) for (let i = 0; i < list.length; i++) seen[list[i] as number] = 1;
     const positions: number[] = [];
     for (let i = 0; i < seen.length; i++) if (seen[i]) positions.push(i);
     return positions;
   }
+
+  /** The number of the word `text` holds from `start` to `end`; a new one when `adding`, else -1. */
+  private numberOf(text: string, start: number, end: number, adding: boolean): number {
+    const mask = this.slots.length - 1;
+    let slot = hashOf(text, start, end) & mask;
+    for (;;) {
+      const entry = this.slots[slot] as number;
+      if (entry === 0) break;
+      if (sameText(this.words[entry - 1] as string, text, start, end)) return entry - 1;
+      slot = (slot + 1) & mask;
+    }
+    if (!adding) return -1;
+    const number = this.words.length;
+    this.words.push(text.slice(start, end));
+    this.slots[slot] = number + 1;
+    if (this.words.length * 2 > this.slots.length) this.grow();
+    return number;
+  }
+
+  private grow(): void {
+    const slots = new Int32Array(this.slots.length * 2);
+    const mask = slots.length - 1;
+    this.words.forEach((word, number) => {
+      let slot = hashOf(word, 0, word.length) & mask;
+      while (slots[slot] !== 0) slot = (slot + 1) & mask;
+      slots[slot] = number + 1;
+    });
+    this.slots = slots;
+  }
+
+  /** Brings the joined words up to date with the words seen so far. */
+  private joinWords(): void {
+    const count = this.words.length;
+    if (this.vocabularyCount === count) return;
+    const starts = new Int32Array(count);
+    let at = 0;
+    for (let i = 0; i < count; i++) {
+      starts[i] = at;
+      at += (this.words[i] as string).length + 1;
+    }
+    this.vocabulary = this.words.join(SEPARATOR);
+    this.vocabularyStarts = starts;
+    this.vocabularyCount = count;
+  }
 }
 
 /** The position of the first entry of an ascending list that is at least `value`. */
-function firstAtOrAfter(sorted: readonly number[], value: number): number {
+function firstAtOrAfter(sorted: ArrayLike<number>, value: number): number {
   let low = 0;
   let high = sorted.length;
   while (low < high) {
@@ -162,8 +276,8 @@ const CATCH_UP_SLICE = 1_000;
  * query's rarest whole word, else of the messages with a word containing its longest piece.
  * Undefined when every body is to be checked: the query has no word, or its piece is in most.
  */
-function narrowed(words: WordIndex, query: string, count: number): readonly number[] | undefined {
-  let best: readonly number[] | undefined;
+function narrowed(words: WordIndex, query: string, count: number): ArrayLike<number> | undefined {
+  let best: ArrayLike<number> | undefined;
   let longestPiece = "";
   forEachWord(query, (word, start) => {
     const whole = start > 0 && start + word.length < query.length;
@@ -179,7 +293,7 @@ function narrowed(words: WordIndex, query: string, count: number): readonly numb
 }
 
 /** The position of the last entry of an ascending list that is at most `value`. */
-function lastAtOrBefore(sorted: readonly number[], value: number): number {
+function lastAtOrBefore(sorted: ArrayLike<number>, value: number): number {
   let low = 0;
   let high = sorted.length - 1;
   while (low < high) {
@@ -308,7 +422,7 @@ export class DocumentIndex {
   messagesContaining(query: string): Message[] {
     const { list, lowered, words } = this.messageIndex();
     if (query === "") return [...list];
-    let candidates: readonly number[] | undefined;
+    let candidates: ArrayLike<number> | undefined;
     if (lowered.length - words.covered <= CATCH_UP_IN_SEARCH) {
       words.catchUp(lowered, lowered.length);
       candidates = narrowed(words, query, list.length);
@@ -322,7 +436,8 @@ export class DocumentIndex {
       }
       return found;
     }
-    for (const i of candidates) {
+    for (let at = 0; at < candidates.length; at++) {
+      const i = candidates[at] as number;
       if (lowered[i]?.includes(query)) found.push(list[i] as Message);
     }
     return found;

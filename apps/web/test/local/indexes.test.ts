@@ -3,6 +3,7 @@
 import { describe, expect, it } from "vitest";
 import { waitingForLoad } from "../../src/local/api";
 import { indexOf } from "../../src/local/indexes";
+import { defaultDocument } from "../../src/local/persistence";
 import { localDevice, settle } from "./support";
 
 async function chatWith(bodies: string[]) {
@@ -144,6 +145,64 @@ describe("the document's indexes", () => {
     expect(await found("note 4999:")).toBe(0);
     expect(await found("is gone")).toBe(1);
     expect((await ops.listMessages(chat.id)).messages).toHaveLength(50);
+  });
+
+  it("search agrees with a scan over thousands of words as bodies gain and lose them", async () => {
+    // Enough distinct words that the word table grows several times, and words whose holders
+    // go from one message to many, to none and back, with edits landing before later holders.
+    let seed = 7;
+    const next = (n: number) => {
+      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+      return (seed >>> 8) % n;
+    };
+    const common = ["oven", "grill", "Ünï", "x_y", "déjà"];
+    const body = () => {
+      const words = [];
+      for (let i = 0, n = 1 + next(5); i < n; i++) {
+        words.push(next(3) ? `w${next(4_000)}` : (common[next(common.length)] as string));
+      }
+      return words.join(next(2) ? " " : ", ");
+    };
+    const doc = defaultDocument();
+    for (let i = 0; i < 3_000; i++) {
+      doc.messages.push({
+        id: `m${i}`,
+        conversation_id: "chat",
+        author: { kind: "user", id: doc.user.id, name: "You", avatar_url: null },
+        body: body(),
+        tags: [],
+        parent: null,
+        attachments: [],
+        reactions: [],
+        created_at: new Date(Date.UTC(2024, 0, 1, 0, i)).toISOString(),
+        edited_at: null,
+        agent_read: false,
+      });
+    }
+    const index = indexOf(doc);
+    index.build();
+    await index.whenWordsIndexed();
+    const queries = ["w1", "w12", "w123 ", "w3999", "oven", " oven,", "ünï", "éjà", "_y w"];
+    for (let k = 0; k < 4_000; k += 7) queries.push(` w${k} `);
+    const agree = () => {
+      for (const query of queries) {
+        const scan = doc.messages.filter((m) => (m.body ?? "").toLowerCase().includes(query));
+        expect([query, index.messagesContaining(query).map((m) => m.id)]).toEqual([
+          query,
+          scan.map((m) => m.id),
+        ]);
+      }
+    };
+    agree();
+    for (let round = 0; round < 3; round++) {
+      for (let i = 0; i < 400; i++) {
+        const message = doc.messages[next(doc.messages.length)];
+        if (!message) continue;
+        message.body = next(4) ? body() : "";
+        index.bodyChanged(message);
+      }
+      agree();
+    }
   });
 
   it("let a long chat open reading only the page it shows", async () => {

@@ -24,6 +24,7 @@ interface Figures {
   searchMs: number;
   searchCommonMs: number;
   buildIndexesMs: number;
+  firstSearchMs: number;
   indexWordsMs: number;
   indexWordsBlockingMs: number;
   listThreadsMs: number;
@@ -132,17 +133,24 @@ async function main() {
             }
             await store().whenSaved();
 
-            // The indexes as a page builds them at load: at once, then the words in slices.
+            // The indexes as a page builds them at load, then the first search: it checks every
+            // body and begins indexing the words, in slices.
             const buildIndexes: number[] = [];
+            const firstSearch: number[] = [];
             const indexWords: number[] = [];
             const indexWordsBlocking: number[] = [];
             for (let i = 0; i < 3; i++) {
-              const stop = blocking();
+              let stop = blocking();
               const t = performance.now();
               indexes().build();
               buildIndexes.push(performance.now() - t);
-              await indexes().whenWordsIndexed();
-              indexWords.push(performance.now() - t);
+              stop();
+              stop = blocking();
+              const s = performance.now();
+              await api.search?.("message 4242:");
+              firstSearch.push(performance.now() - s);
+              await indexes().indexWords();
+              indexWords.push(performance.now() - s);
               indexWordsBlocking.push(stop());
             }
 
@@ -199,6 +207,7 @@ async function main() {
               // A piece of a word that one message in ten holds.
               searchCommonMs: await time(() => api.search?.("00:")),
               buildIndexesMs: median(buildIndexes),
+              firstSearchMs: median(firstSearch),
               indexWordsMs: median(indexWords),
               indexWordsBlockingMs: median(indexWordsBlocking),
               listThreadsMs: await time(() => api.listThreads?.(project?.id ?? "")),
@@ -227,8 +236,9 @@ async function main() {
     ["search", (r) => ms(r.searchMs)],
     ["search a piece in one message of ten", (r) => ms(r.searchCommonMs)],
     ["load: build the indexes (blocking, median of 3)", (r) => ms(r.buildIndexesMs)],
-    ["load: index the words, until done", (r) => ms(r.indexWordsMs)],
-    ["load: longest task until the words are indexed", (r) => ms(r.indexWordsBlockingMs)],
+    ["first search after the load (every body checked)", (r) => ms(r.firstSearchMs)],
+    ["first search: index the words, until done", (r) => ms(r.indexWordsMs)],
+    ["first search: longest task until the words are indexed", (r) => ms(r.indexWordsBlockingMs)],
     ["list threads", (r) => ms(r.listThreadsMs)],
   ];
   console.log(`Local store in Chromium (median of ${ROUNDS} rounds unless noted)\n`);

@@ -330,17 +330,26 @@ export class DocumentIndex {
     return this.document;
   }
 
-  /** Builds every index now (at load), rather than on the first lookup. */
+  /**
+   * Builds the lookups by id and by conversation now (at load), rather than on the first lookup.
+   * The words are indexed once search is first used: until then they would only hold memory,
+   * and a search made before they are caught up checks every body instead.
+   */
   build(): void {
     this.forgetMessages();
     this.messageIndex();
     this.conversationIndex();
     this.threadIndex();
-    this.indexWordsInBackground();
   }
 
-  /** Settles once the words of every body are indexed (for measurements). */
-  whenWordsIndexed(): Promise<void> {
+  /** How many bodies, from the first, have their words indexed. */
+  get wordsIndexed(): number {
+    return this.messageIndex().words.covered;
+  }
+
+  /** Begins indexing the words (when not begun); settles once every body's are indexed. */
+  indexWords(): Promise<void> {
+    this.indexWordsInBackground();
     return this.caughtUp;
   }
 

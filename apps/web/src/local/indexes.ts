@@ -17,7 +17,7 @@ interface MessageIndex extends ListIndex<Message> {
   byConversation: Map<Id, Message[]>;
   /** Conversations with a message older than one posted before it (rare: an imported document). */
   outOfOrder: Set<Id>;
-  /** Each message's lowered body, by position in the list. */
+  /** Each message's lowered body, by position in the list; made from the first search on. */
   lowered: string[];
   words: WordIndex;
 }
@@ -359,7 +359,7 @@ export class DocumentIndex {
     this.catchingUp = true;
     this.caughtUp = new Promise((done) => {
       const step = () => {
-        const { words, lowered } = this.messageIndex();
+        const { words, lowered } = this.searchable();
         words.catchUp(lowered, words.covered + CATCH_UP_SLICE);
         if (words.covered < lowered.length) {
           setTimeout(step, 0);
@@ -382,6 +382,8 @@ export class DocumentIndex {
     const index = this.messageIndex();
     const at = index.list.indexOf(message);
     if (at < 0 || at >= index.length) return;
+    // A body not lowered yet is lowered from its text as it then is.
+    if (at >= index.lowered.length) return;
     const covered = at < index.words.covered;
     if (covered) index.words.remove(at, index.lowered[at] as string);
     index.lowered[at] = (message.body ?? "").toLowerCase();
@@ -429,7 +431,7 @@ export class DocumentIndex {
    * are then checked for the whole query.
    */
   messagesContaining(query: string): Message[] {
-    const { list, lowered, words } = this.messageIndex();
+    const { list, lowered, words } = this.searchable();
     if (query === "") return [...list];
     let candidates: ArrayLike<number> | undefined;
     if (lowered.length - words.covered <= CATCH_UP_IN_SEARCH) {
@@ -452,6 +454,16 @@ export class DocumentIndex {
     return found;
   }
 
+  /** The message index with every body lowered, for search. */
+  private searchable(): MessageIndex {
+    const index = this.messageIndex();
+    const { list, lowered } = index;
+    for (let i = lowered.length; i < index.length; i++) {
+      lowered.push((list[i]?.body ?? "").toLowerCase());
+    }
+    return index;
+  }
+
   private messageIndex(): MessageIndex {
     this.messages = current(
       this.messages,
@@ -467,7 +479,6 @@ export class DocumentIndex {
       }),
       (index, message) => {
         index.byId.set(message.id, message);
-        index.lowered.push((message.body ?? "").toLowerCase());
         const list = index.byConversation.get(message.conversation_id);
         const last = list?.at(-1);
         if (last && last.created_at > message.created_at)

@@ -160,11 +160,19 @@ describe("the document's indexes", () => {
     // The page is idle after its load: nothing has indexed a word.
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(index.wordsIndexed).toBe(0);
+    // An edit before any search: search sees the new text, where it stands.
+    const edited = next.document.messages.find((m) => m.id === "m5");
+    if (!edited) throw new Error("no m5");
+    edited.body = "Renamed five";
+    index.bodyChanged(edited);
     expect(index.messagesContaining("note 1999:").map((m) => m.id)).toEqual(["m1999"]);
+    expect(index.messagesContaining("renamed five").map((m) => m.id)).toEqual(["m5"]);
+    expect(index.messagesContaining("note 5:")).toEqual([]);
     await index.indexWords();
     expect(index.wordsIndexed).toBe(2_001);
     expect(index.messagesContaining("note 1999:").map((m) => m.id)).toEqual(["m1999"]);
     expect(index.messagesContaining("oven 3")).toHaveLength(286);
+    expect(index.messagesContaining("renamed five").map((m) => m.id)).toEqual(["m5"]);
     expect((await ops.listMessages(chat.id)).messages).toHaveLength(50);
   });
 

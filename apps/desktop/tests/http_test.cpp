@@ -90,6 +90,32 @@ TEST(Text, ListsAndCase) {
   EXPECT_EQ(http::trimTrailingSlashes("https://x///"), "https://x");
 }
 
+TEST(Text, EqualFoldFoldsLettersOnly) {
+  struct Case {
+    std::string_view a, b;
+    bool equal;
+  };
+  // Pairs of bytes 0x20 apart are the two cases of a letter, or two different signs.
+  const Case cases[] = {
+      {"Content-Length", "content-LENGTH", true},
+      {"", "", true},
+      {"a", "ab", false},
+      {"@", "`", false},
+      {"[", "{", false},
+      {"]", "}", false},
+      {"^", "~", false},
+      {"\x80", "\xa0", false},
+      {"\xc9", "\xe9", false},  // Latin-1 letters are no ASCII letters
+      {"zZ", "Zz", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(http::equalFold(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(http::equalFold(c.b, c.a), c.equal) << c.b << " / " << c.a;
+  }
+  EXPECT_FALSE(http::listHasToken("", ""));
+  EXPECT_FALSE(http::listHasToken(" , ,", ""));
+}
+
 TEST(Url, CleanNameAndCleanPath) {
   struct Case {
     std::string_view in, name, path;

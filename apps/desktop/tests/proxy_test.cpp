@@ -375,6 +375,7 @@ TEST(Proxy, MethodAndBodyPassUnchanged) {
     EXPECT_EQ(got.body, c.body);
     EXPECT_EQ(got.get("Content-Length"), c.wantLength);
     EXPECT_EQ(got.has("Transfer-Encoding"), c.chunked);
+    EXPECT_FALSE(got.has("Expect")) << "libcurl's own 100-continue";
     EXPECT_EQ(w.body(), c.method == "HEAD" ? "" : "echo /m");
     plainGetFollows();
   }

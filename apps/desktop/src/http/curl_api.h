@@ -17,7 +17,6 @@ namespace tovra::http {
   X(easy_init) X(easy_setopt) X(easy_cleanup) X(easy_strerror)                \
   X(multi_init) X(multi_add_handle) X(multi_remove_handle) X(multi_perform)   \
   X(multi_poll) X(multi_wakeup) X(multi_info_read) X(multi_cleanup)           \
-  X(slist_append) X(slist_free_all)                                           \
   X(url) X(url_cleanup) X(url_get) X(url_set) X(url_strerror)
 // clang-format on
 

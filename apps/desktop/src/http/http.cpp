@@ -32,9 +32,13 @@ void Headers::set(std::string_view name, std::string_view value) {
 }
 
 void Headers::add(std::string_view name, std::string_view value) {
+  add(Entry(std::string(name), std::string(value)));
+}
+
+void Headers::add(Entry field) {
   // Room for a usual head at once, instead of growing (and moving every field) four times.
   if (entries_.capacity() == 0) entries_.reserve(kUsualFields);
-  entries_.emplace_back(std::string(name), std::string(value));
+  entries_.push_back(std::move(field));
 }
 
 void Headers::del(std::string_view name) {

@@ -30,6 +30,7 @@ class Headers {
   // Replaces every field of that name with one value.
   void set(std::string_view name, std::string_view value);
   void add(std::string_view name, std::string_view value);
+  void add(Entry field);  // takes the strings over
   void del(std::string_view name);
   const std::vector<Entry>& entries() const { return entries_; }
   bool empty() const { return entries_.empty(); }

@@ -64,11 +64,6 @@ std::string_view trimTrailingSlashes(std::string_view s) {
   return s;
 }
 
-bool equalFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool startsWithFold(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && equalFold(s.substr(0, prefix.size()), prefix);
 }
@@ -90,12 +85,14 @@ void forEachListItem(std::string_view list, const std::function<bool(std::string
 }
 
 bool listHasToken(std::string_view list, std::string_view token) {
-  bool found = false;
-  forEachListItem(list, [&](std::string_view item) {
-    found = equalFold(item, token);
-    return !found;
-  });
-  return found;
+  // The same walk as forEachListItem, without a callback: asked for every field of every answer.
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    if (equalFold(trimBlanks(list.substr(0, comma)), token) && !token.empty()) return true;
+    if (comma == std::string_view::npos) return false;
+    list.remove_prefix(comma + 1);
+  }
+  return false;
 }
 
 int hexValue(char c) {

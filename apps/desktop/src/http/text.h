@@ -22,8 +22,18 @@ bool containsSpace(std::string_view s);
 // Drops every trailing '/'.
 std::string_view trimTrailingSlashes(std::string_view s);
 
-// ASCII case-insensitive equality, as header names, schemes and tokens compare.
-bool equalFold(std::string_view a, std::string_view b);
+// ASCII case-insensitive equality, as header names, schemes and tokens compare. Inline: a header
+// lookup calls it for every field it passes.
+inline bool equalFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    // Bytes that differ are equal only as the two cases of one ASCII letter.
+    const char folded = static_cast<char>(a[i] | 0x20);
+    if (a[i] != b[i] && (folded != static_cast<char>(b[i] | 0x20) || folded < 'a' || folded > 'z'))
+      return false;
+  }
+  return true;
+}
 // ASCII case-insensitive prefix test.
 bool startsWithFold(std::string_view s, std::string_view prefix);
 // ASCII lower case.

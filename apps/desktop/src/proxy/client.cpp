@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "http/curl_api.h"
 #include "log.h"
@@ -34,18 +36,36 @@ bool isLoopbackHost(std::string_view authority) {
   return host == "localhost" || host.ends_with(".localhost") || host.starts_with("127.");
 }
 
-struct SlistDeleter {
-  void operator()(curl_slist* l) const { http::curl().slist_free_all(l); }
-};
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-
-void append(Slist& list, const std::string& line) {
-  curl_slist* grown = http::curl().slist_append(list.get(), line.c_str());
-  if (grown) {
-    list.release();
-    list.reset(grown);
+// The request's own header lines for CURLOPT_HTTPHEADER. libcurl only reads that list, so its
+// nodes and texts live here, in two buffers, rather than in two allocations per line
+// (curl_slist_append).
+class HeaderLines {
+ public:
+  HeaderLines(std::size_t lines, std::size_t bytes) {
+    starts_.reserve(lines);
+    text_.reserve(bytes);
   }
-}
+
+  void add(std::string_view name, std::string_view separator, std::string_view value = {}) {
+    starts_.push_back(text_.size());
+    text_.append(name).append(separator).append(value).push_back('\0');
+  }
+
+  // Valid until the next add.
+  curl_slist* list() {
+    nodes_.resize(starts_.size());
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      nodes_[i].data = text_.data() + starts_[i];
+      nodes_[i].next = i + 1 < nodes_.size() ? &nodes_[i + 1] : nullptr;
+    }
+    return nodes_.empty() ? nullptr : nodes_.data();
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> starts_;
+  std::vector<curl_slist> nodes_;
+};
 
 std::string_view trimLine(std::string_view s) {
   while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
@@ -78,9 +98,12 @@ struct Exchange {
   std::size_t peekedPos = 0;
   bool bodyEnded = false;
 
-  // The answer's head as it arrives.
+  // The answer's head as it arrives: the fields that pass back to the page, and the Connection
+  // list, which may name more fields to leave out.
   int status = 0;
-  http::Headers head;
+  std::vector<http::Headers::Entry> fields;
+  std::string connection;
+  bool knownLength = false;
   bool headSent = false;
 
   bool clientGone = false;  // w.write() reported that the page no longer listens
@@ -92,7 +115,8 @@ struct Exchange {
     line = trimLine(line);
     if (headSent) {
       // Lines after the body are the trailer fields.
-      addField(w.trailer(), line);
+      if (auto field = splitField(line))
+        w.trailer().add(canonicalHeaderKey(field->first), field->second);
       return;
     }
     if (line.starts_with("HTTP/")) {
@@ -103,11 +127,13 @@ struct Exchange {
         std::from_chars(digits.data(), digits.data() + digits.size(), code);
       }
       status = code;
-      head = http::Headers();
+      fields.clear();
+      connection.clear();
+      knownLength = false;
       return;
     }
     if (!line.empty()) {
-      addField(head, line);
+      if (auto field = splitField(line)) keep(field->first, field->second);
       return;
     }
     // The blank line ends a head; an informational (1xx) one is followed by the real one.
@@ -115,24 +141,37 @@ struct Exchange {
     sendHead();
   }
 
-  static void addField(http::Headers& h, std::string_view line) {
-    if (line.empty()) return;
+  // "Name: value" -> its name and trimmed value; nothing for a line that is no field.
+  static std::optional<std::pair<std::string_view, std::string_view>> splitField(
+      std::string_view line) {
     auto colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) return;
-    h.add(canonicalHeaderKey(line.substr(0, colon)), http::trimBlanks(line.substr(colon + 1)));
+    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+    return std::pair(line.substr(0, colon), http::trimBlanks(line.substr(colon + 1)));
+  }
+
+  void keep(std::string_view name, std::string_view value) {
+    if (http::equalFold(name, "Connection")) {
+      if (!connection.empty()) connection += ',';
+      connection += value;
+    }
+    if (http::equalFold(name, "Content-Length")) knownLength = true;
+    if (!passesBack(name, {})) return;
+    if (fields.capacity() == 0) fields.reserve(16);
+    fields.emplace_back(canonicalHeaderKey(name), value);
   }
 
   void sendHead() {
-    std::string connection;
-    for (const auto& v : head.values("Connection")) connection += v + ",";
     auto& out = w.header();
-    for (const auto& [name, value] : head.entries()) {
-      if (passesBack(name, connection)) out.add(name, value);
+    for (auto& field : fields) {
+      if (connection.empty() || passesBack(field.first, connection)) {
+        out.add(std::move(field));
+      }
     }
+    fields.clear();
     w.writeHeader(status);
     // An answer of known length follows right behind its head, and both leave in one write. A
     // stream (events, long polls) may pause before its first byte: its head goes out at once.
-    if (!head.has("Content-Length")) w.flush();
+    if (!knownLength) w.flush();
     headSent = true;
   }
 
@@ -188,10 +227,6 @@ extern "C" std::size_t onBody(char* data, std::size_t size, std::size_t n, void*
 
 extern "C" std::size_t onUpload(char* buf, std::size_t size, std::size_t n, void* ud) {
   return static_cast<Exchange*>(ud)->upload(buf, size * n);
-}
-
-extern "C" int onProgress(void* ud, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Exchange*>(ud)->cancelled() ? 1 : 0;
 }
 
 // How the request body is sent: not at all, with a known length, or chunked.
@@ -273,8 +308,6 @@ struct Client::Lane {
     if (settings.bypassAll) curl.easy_setopt(e, CURLOPT_NOPROXY, "*");
     curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
     curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
-    curl.easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl.easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl.easy_setopt(e, CURLOPT_READFUNCTION, onUpload);
   }
 
@@ -377,30 +410,36 @@ void Client::forward(http::ResponseWriter& w, const http::Request& r) {
   std::string url = outgoingURL(target_, r.url);
   lane->errbuf[0] = '\0';
 
-  Slist headers;
   auto out = outgoingHeaders(r.headers);
-  append(headers, "Host: " + target_.authority);
+  std::size_t bytes = target_.authority.size() + 32;
+  for (const auto& [name, value] : out.entries()) bytes += name.size() + value.size() + 3;
+  HeaderLines headers(out.entries().size() + 3, bytes);
+  headers.add("Host", ": ", target_.authority);
   for (const auto& [name, value] : out.entries()) {
     // "Name:" would remove a field; "Name;" sends it with an empty value.
-    append(headers, value.empty() ? name + ";" : name + ": " + value);
+    if (value.empty()) {
+      headers.add(name, ";");
+    } else {
+      headers.add(name, ": ", value);
+    }
   }
-  // libcurl adds these two on its own; the page did not send them.
-  if (!r.headers.has("Accept")) append(headers, "Accept:");
-  if (!r.headers.has("Expect")) append(headers, "Expect:");
+  // libcurl adds Accept on its own; the page did not send it.
+  if (!r.headers.has("Accept")) headers.add("Accept", ":");
 
   // The lane keeps the options every request shares (setUp); what differs between requests is
   // set here, each time, so that nothing of the previous request carries over.
   const http::CurlApi& curl = http::curl();
   curl.easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl.easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
   curl.easy_setopt(e, CURLOPT_HEADERDATA, &x);
   curl.easy_setopt(e, CURLOPT_WRITEDATA, &x);
-  curl.easy_setopt(e, CURLOPT_XFERINFODATA, &x);
   curl.easy_setopt(e, CURLOPT_READDATA, &x);
 
   // Upload first: switching it sets the method, which NOBODY then adjusts for HEAD.
   BodyPlan plan;
   if (r.method != "HEAD") plan = planBody(x);
+  // And Expect, with a body of its own choosing (100-continue).
+  if (plan.upload && !r.headers.has("Expect")) headers.add("Expect", ":");
+  curl.easy_setopt(e, CURLOPT_HTTPHEADER, headers.list());
   curl.easy_setopt(e, CURLOPT_UPLOAD, plan.upload ? 1L : 0L);
   curl.easy_setopt(e, CURLOPT_INFILESIZE_LARGE, plan.upload ? plan.length : curl_off_t{-1});
   curl.easy_setopt(e, CURLOPT_NOBODY, r.method == "HEAD" ? 1L : 0L);

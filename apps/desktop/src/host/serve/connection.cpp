@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/buffer_body.hpp>
@@ -43,14 +44,19 @@ bool sendAll(int fd, std::string_view data) {
   return true;
 }
 
+// The bytes a field name may hold; looked up for every byte of every field of every answer.
+constexpr std::array<bool, 256> kFieldNameBytes = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t c = '!'; c < 0x7f; ++c) table[c] = true;
+  for (char c : std::string_view("\"(),/:;<=>?@[\\]{}"))
+    table[static_cast<unsigned char>(c)] = false;
+  return table;
+}();
+
 bool validFieldName(std::string_view name) {
   if (name.empty()) return false;
   for (unsigned char c : name) {
-    if (c <= ' ' || c >= 0x7f ||
-        std::string_view("\"(),/:;<=>?@[\\]{}").find(static_cast<char>(c)) !=
-            std::string_view::npos) {
-      return false;
-    }
+    if (!kFieldNameBytes[c]) return false;
   }
   return true;
 }

@@ -155,6 +155,22 @@ TEST(ProxyRules, TargetsThatDoNotParseAreErrors) {
   EXPECT_THAT(bad.error(), ::testing::Not(::testing::HasSubstr("secret")));
 }
 
+TEST(ProxyRules, FieldNamesOfTheAnswerTakeTheirCanonicalCase) {
+  struct Case {
+    std::string_view in, want;
+  };
+  const Case cases[] = {
+      {"content-type", "Content-Type"},
+      {"X-ABC-def", "X-Abc-Def"},
+      {"etag", "Etag"},
+      {"", ""},
+      // Not a token: left exactly as it came, not cased up to the byte that is not.
+      {"x-bad name", "x-bad name"},
+      {"set-cookie\xe9", "set-cookie\xe9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(proxy::canonicalHeaderKey(c.in), c.want) << c.in;
+}
+
 TEST(ProxyRules, ProxySettingsFromEnvironment) {
   ScopedEnv lower("http_proxy", nullptr);
   ScopedEnv cgi("REQUEST_METHOD", nullptr);

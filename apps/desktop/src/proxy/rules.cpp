@@ -114,10 +114,11 @@ bool passesBack(std::string_view name, std::string_view connection) {
 
 std::string canonicalHeaderKey(std::string_view name) {
   std::string out(name);
-  if (!isToken(name)) return out;
   bool upper = true;
   for (char& c : out) {
-    // A token is ASCII (isToken above), so shifting by 32 is the whole case change.
+    // Names that are not plain tokens stay as they came: the copy is made again.
+    if (!isTokenChar(static_cast<unsigned char>(c))) return std::string(name);
+    // A token is ASCII, so shifting by 32 is the whole case change.
     if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     upper = c == '-';

@@ -410,19 +410,19 @@ void Client::forward(http::ResponseWriter& w, const http::Request& r) {
   std::string url = outgoingURL(target_, r.url);
   lane->errbuf[0] = '\0';
 
-  auto out = outgoingHeaders(r.headers);
-  std::size_t bytes = target_.authority.size() + 32;
-  for (const auto& [name, value] : out.entries()) bytes += name.size() + value.size() + 3;
-  HeaderLines headers(out.entries().size() + 3, bytes);
+  // Room for the page's fields at most, and the lines added here.
+  std::size_t bytes = target_.authority.size() + 48;
+  for (const auto& [name, value] : r.headers.entries()) bytes += name.size() + value.size() + 3;
+  HeaderLines headers(r.headers.entries().size() + 4, bytes);
   headers.add("Host", ": ", target_.authority);
-  for (const auto& [name, value] : out.entries()) {
+  forEachOutgoingHeader(r.headers, [&](std::string_view name, std::string_view value) {
     // "Name:" would remove a field; "Name;" sends it with an empty value.
     if (value.empty()) {
       headers.add(name, ";");
     } else {
       headers.add(name, ": ", value);
     }
-  }
+  });
   // libcurl adds Accept on its own; the page did not send it.
   if (!r.headers.has("Accept")) headers.add("Accept", ":");
 

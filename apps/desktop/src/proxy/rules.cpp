@@ -11,7 +11,8 @@ namespace {
 
 std::string joinValues(const http::Headers& h, std::string_view name) {
   std::string joined;
-  for (const auto& v : h.values(name)) {
+  for (const auto& [k, v] : h.entries()) {
+    if (!http::equalFold(k, name)) continue;
     if (!joined.empty()) joined += ',';
     joined += v;
   }
@@ -36,7 +37,8 @@ constexpr std::array<bool, 256> kTokenChars = [] {
 bool isTokenChar(unsigned char c) { return kTokenChars[c]; }
 
 bool safeValue(std::string_view v) {
-  return v.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+  // A plain loop: find_first_of searches the three bytes anew for every byte of the value.
+  return std::ranges::none_of(v, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 bool isUnreserved(unsigned char c) {
@@ -88,22 +90,21 @@ bool isHopByHop(std::string_view name) {
                              [&](std::string_view h) { return http::equalFold(h, name); });
 }
 
-http::Headers outgoingHeaders(const http::Headers& in) {
+void forEachOutgoingHeader(const http::Headers& in,
+                           const std::function<void(std::string_view, std::string_view)>& fn) {
   static constexpr std::array<std::string_view, 6> kDropped = {
       "Forwarded", "X-Forwarded-For", "X-Forwarded-Host", "X-Forwarded-Proto",
       "Host",      "Content-Length"};
   auto connection = joinValues(in, "Connection");
-  http::Headers out;
   for (const auto& [name, value] : in.entries()) {
     if (isHopByHop(name) || http::listHasToken(connection, name)) continue;
     if (std::ranges::any_of(kDropped, [&](std::string_view d) { return http::equalFold(d, name); }))
       continue;
     if (!isToken(name) || !safeValue(value)) continue;
-    out.add(name, value);
+    fn(name, value);
   }
   // The page may say that it accepts trailers; the server may care, so that much is kept.
-  if (http::listHasToken(joinValues(in, "Te"), "trailers")) out.set("Te", "trailers");
-  return out;
+  if (http::listHasToken(joinValues(in, "Te"), "trailers")) fn("Te", "trailers");
 }
 
 bool passesBack(std::string_view name, std::string_view connection) {

@@ -2,6 +2,7 @@
 // proxy, how the query is cleaned, and how the target's path and the request's path are joined.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,10 +13,12 @@ namespace tovra::proxy {
 // True for fields that concern one connection only and never cross the proxy.
 bool isHopByHop(std::string_view name);
 
-// The fields sent upstream: the incoming ones less hop-by-hop fields (also those named in
-// Connection), forwarding fields, Host and Content-Length (the transfer sets both itself), and
-// fields that could not be written safely on the wire. Te survives only as "trailers".
-http::Headers outgoingHeaders(const http::Headers& in);
+// Calls fn with each field sent upstream, in order: the incoming ones less hop-by-hop fields (also
+// those named in Connection), forwarding fields, Host and Content-Length (the transfer sets both
+// itself), and fields that could not be written safely on the wire. Te survives only as
+// "trailers".
+void forEachOutgoingHeader(const http::Headers& in,
+                           const std::function<void(std::string_view, std::string_view)>& fn);
 
 // Whether a field of the server's answer head is passed back to the page. connection is the
 // answer's Connection value(s), joined with commas.

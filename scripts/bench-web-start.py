@@ -16,13 +16,17 @@ proportional memory (PSS of the process and its web processes) is read, in all a
 Then the chat: a page served on the app's own origin (tovra://app, the window in server mode
 against apps/web/bench/chat-seed.ts) fills the local store with a project whose chat holds 5,000
 messages; in each of RUNS offline starts the window is weighed idle on the home page, then the
-project is opened from the sidebar and the window weighed again once its chat is drawn.
+project is opened from the sidebar and the window weighed again once its chat is drawn. Beside
+PSS, the web process's private (dirty) memory is printed for the empty store, the stored messages
+and the open chat: PSS divides library pages among every WebKit process on the machine, so it
+moves as other programs come and go, while the page's own memory repeats from start to start.
 
 Environment: TOVRA_BIN (the executable), FLOOR_BIN (the floor window), RUNS (default 5),
 REPO (the repository, for the seed page), BENCH_ROWS (a file the report's rows are appended to),
 OTHER_TOVRA (another tovra build, on its own offline profile, started in the same rounds as
-TOVRA_BIN, first in every other round, to weigh a change: its times and idle memory and their
-ratios to TOVRA_BIN's are printed; the report's rows stay TOVRA_BIN's).
+TOVRA_BIN, first in every other round, to weigh a change: its times, its idle memory and its
+memory with the chat open, and their ratios to TOVRA_BIN's, are printed; the report's rows stay
+TOVRA_BIN's).
 """
 
 import json
@@ -124,9 +128,10 @@ def drawn(root, window, region):
 KINDS = (("WebKitWebProces", "web"), ("WebKitNetworkPr", "network"))
 
 
-def pss_by_process(pid):
+def pss_by_process(pid, field="Pss"):
     """Proportional memory of a process and all its descendants, in MB, by kind: the program
-    itself ("ui"), its web processes ("web") and its network process ("network")."""
+    itself ("ui"), its web processes ("web") and its network process ("network"). With another
+    `field` of smaps_rollup (e.g. "Private_Dirty"), that figure instead."""
     children = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -146,7 +151,7 @@ def pss_by_process(pid):
             kind = next((k for prefix, k in KINDS if name.startswith(prefix)), "ui")
             with open(f"/proc/{p}/smaps_rollup") as f:
                 for line in f:
-                    if line.startswith("Pss:"):
+                    if line.startswith(field + ":"):
                         parts[kind] += int(line.split()[1]) / 1024
         except OSError:
             pass
@@ -167,7 +172,7 @@ IDLE_S = 3.0
 
 
 def start_until(binary, env, region, then=None, title="Tovra", pss=None, pid_out=None,
-                parts=None):
+                parts=None, web_private=None):
     """Starts the program and waits until `region` of its window shows a page. Calls
     `then(window)` once it does, when given; with a `pss` list, waits IDLE_S and appends the
     process tree's PSS (and to `parts`, when given, the same by process). Returns the milliseconds from process start until the window was mapped
@@ -196,6 +201,8 @@ def start_until(binary, env, region, then=None, title="Tovra", pss=None, pid_out
                     pss.append(sum(by_process.values()))
                     if parts is not None:
                         parts.append(by_process)
+                    if web_private is not None:
+                        web_private.append(pss_by_process(proc.pid, "Private_Dirty")["web"])
                 return mapped, elapsed
             time.sleep(0.004)
         raise RuntimeError("no page within 30 s")
@@ -273,13 +280,17 @@ def seed_chat(binary, env, repo):
 
 
 def weigh_chat(binary, env):
-    """One offline start: PSS idle on the home page, then with the seeded chat open."""
+    """One offline start: PSS idle on the home page, then with the seeded chat open; and the web
+    process's private memory at both moments. PSS shares library pages with every other WebKit
+    process on the machine, so it moves as other programs come and go; the web process's
+    private (dirty) memory is what the page itself holds, and repeats from start to start."""
     root = Gdk.get_default_root_window()
     figures = {}
 
     def open_chat(window):
         time.sleep(IDLE_S)
         figures["idle"] = tree_pss_mb(proc_pid[0])
+        figures["idle_web"] = pss_by_process(proc_pid[0], "Private_Dirty")["web"]
         wid, x, y = window
         subprocess.run(["xdotool", "mousemove", str(x + FIRST_PROJECT[0]), str(y + FIRST_PROJECT[1]),
                         "click", "1"], check=False)
@@ -290,10 +301,11 @@ def weigh_chat(binary, env):
             time.sleep(0.05)
         time.sleep(IDLE_S)
         figures["chat"] = tree_pss_mb(proc_pid[0])
+        figures["chat_web"] = pss_by_process(proc_pid[0], "Private_Dirty")["web"]
 
     proc_pid = []
     start_until(binary, env, SIDEBAR, then=open_chat, pid_out=proc_pid)
-    return figures["idle"], figures["chat"]
+    return figures
 
 
 def row(section, figure, value, unit, reference, reference_value, op, goal, ratio=None):
@@ -327,7 +339,7 @@ def main():
         print(f"  first start: the setup page was drawn after {setup_ms:.0f} ms")
         times, windows, pss = [], [], []
         floor_times, floor_pss = [], []
-        parts, floor_parts, other_pss, other_parts = [], [], [], []
+        parts, floor_parts, other_pss, other_parts, empty_web = [], [], [], [], []
         floor = os.environ.get("FLOOR_BIN")
         floor = floor if floor and os.access(floor, os.X_OK) else None
         other = os.environ.get("OTHER_TOVRA")
@@ -343,7 +355,7 @@ def main():
             if other and i % 2:
                 other_times.append(start_until(other, other_env, SIDEBAR, pss=other_pss,
                                                parts=other_parts)[1])
-            mapped, ms = start_until(binary, env, SIDEBAR, pss=pss, parts=parts)
+            mapped, ms = start_until(binary, env, SIDEBAR, pss=pss, parts=parts, web_private=empty_web)
             times.append(ms)
             windows.append(mapped)
             if other and not i % 2:
@@ -358,7 +370,6 @@ def main():
                          f" ({split(other_parts[-1])})")
             print(line)
         if other:
-            shutil.rmtree(other_work, ignore_errors=True)
             print(f"  OTHER_TOVRA: median {statistics.median(other_times):.0f} ms against"
                   f" {statistics.median(times):.0f} ms; per start {paired(other_times, times):.2f} x"
                   + (f", {paired(other_times, floor_times):.2f} x the floor" if floor_times else ""))
@@ -366,18 +377,43 @@ def main():
                   f" {statistics.median(pss):.0f} MB; per start {paired(other_pss, pss):.2f} x"
                   + (f", {paired(other_pss, floor_pss):.2f} x the floor" if floor_pss else ""))
         seed_chat(binary, env, os.environ.get("REPO", os.getcwd()))
-        chat_idle, chat_open = [], []
+        if other:
+            seed_chat(other, other_env, os.environ.get("REPO", os.getcwd()))
+        chat_idle, chat_open, chats, other_chats = [], [], [], []
         for i in range(runs):
-            idle, opened = weigh_chat(binary, env)
-            chat_idle.append(idle)
-            chat_open.append(opened)
-            print(f"  chat of {CHAT_MESSAGES} messages, start {i + 1}: {idle:.0f} MB PSS idle on the home page,"
-                  f" {opened:.0f} MB with the chat open")
+            if other and i % 2:
+                other_chats.append(weigh_chat(other, other_env))
+            figures = weigh_chat(binary, env)
+            chats.append(figures)
+            chat_idle.append(figures["idle"])
+            chat_open.append(figures["chat"])
+            if other and not i % 2:
+                other_chats.append(weigh_chat(other, other_env))
+            line = (f"  chat of {CHAT_MESSAGES} messages, start {i + 1}: {figures['idle']:.0f} MB PSS idle on the"
+                    f" home page, {figures['chat']:.0f} MB with the chat open; web process private"
+                    f" {figures['idle_web']:.1f} -> {figures['chat_web']:.1f} MB")
+            if other:
+                o = other_chats[-1]
+                line += (f"; other build {o['idle']:.0f} -> {o['chat']:.0f} MB PSS, web private"
+                         f" {o['idle_web']:.1f} -> {o['chat_web']:.1f} MB")
+            print(line)
+        web_idle = statistics.median(c["idle_web"] for c in chats)
+        web_chat = statistics.median(c["chat_web"] for c in chats)
+        print(f"  web process private memory: {statistics.median(empty_web):.1f} MB idle with the empty store,"
+              f" {web_idle:.1f} MB with the messages stored, {web_chat:.1f} MB with the chat open")
+        if other:
+            for key, what in (("chat", "PSS with the chat open"), ("chat_web", "web private memory with the chat open"),
+                              ("idle_web", "web private memory idle, messages stored")):
+                print(f"  OTHER_TOVRA: {what}: median {statistics.median(o[key] for o in other_chats):.1f} MB"
+                      f" against {statistics.median(c[key] for c in chats):.1f} MB;"
+                      f" per start {paired([o[key] for o in other_chats], [c[key] for c in chats]):.3f} x")
     except RuntimeError as error:
         print(f"  FAILED: {error}")
         return 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
+        if other:
+            shutil.rmtree(other_work, ignore_errors=True)
     median = statistics.median(times)
     verdict = "within" if median < GOAL_MS else "OVER"
     print(f"  median {median:.0f} ms over {runs} starts ({verdict} the {GOAL_MS} ms goal);"

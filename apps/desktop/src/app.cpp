@@ -17,28 +17,18 @@ App::App(Config cfg, std::shared_ptr<const bundle::WebFS> web, HostOps host,
       web_(std::move(web)),
       host_(std::move(host)),
       runKey_(std::move(runKey)) {
-  router_.store(buildRouterFor(config()));
+  handler_.store(std::make_shared<const http::Handler>(buildHandler()));
 }
 
 void App::ServeHTTP(http::ResponseWriter& w, const http::Request& r) const {
   // The router is held for the whole request: a swap meanwhile does not disturb it.
-  std::shared_ptr<const Router> router = router_.load();
-  router->serve(w, r);
+  std::shared_ptr<const http::Handler> router = handler_.load();
+  (*router)(w, r);
 }
 
-http::Handler App::atOnce(const http::Request& r) const {
-  std::shared_ptr<const Router> router = router_.load();
-  if (!router->answersAtOnce(r)) return {};
-  return [router](http::ResponseWriter& w, const http::Request& req) { router->serve(w, req); };
-}
+http::Handler App::buildHandler() { return buildHandlerFor(config()); }
 
-http::Handler App::buildHandler() {
-  return [router = buildRouterFor(config())](http::ResponseWriter& w, const http::Request& r) {
-    router->serve(w, r);
-  };
-}
-
-std::shared_ptr<const Router> App::buildRouterFor(const Config& cfg) {
+http::Handler App::buildHandlerFor(const Config& cfg) {
   auto router = std::make_shared<Router>();
   router->exact("/~desktop-open", openExternal(*this));
   router->exact("/~desktop-config", configFromSPA(*this));
@@ -46,7 +36,7 @@ std::shared_ptr<const Router> App::buildRouterFor(const Config& cfg) {
 
   switch (contentMode(cfg)) {
     case ContentMode::Offline:
-      router->fallback(bundle::spaHandler(web_), /*atOnce=*/true);
+      router->fallback(bundle::spaHandler(web_));
       break;
     case ContentMode::Server:
       if (auto proxy = newProxy(std::string(http::trimTrailingSlashes(cfg.ServerURL)))) {
@@ -66,7 +56,8 @@ std::shared_ptr<const Router> App::buildRouterFor(const Config& cfg) {
       router->fallback(setupPage(*this));
       break;
   }
-  return router;
+  return [router = std::shared_ptr<const Router>(std::move(router))](
+             http::ResponseWriter& w, const http::Request& r) { router->serve(w, r); };
 }
 
 void App::startup(host::Context* ctx) {
@@ -146,7 +137,7 @@ std::expected<void, std::string> App::applyChoice(std::string_view serverURL, bo
     return std::unexpected("could not save config: " + saved.error());
   }
   cfg_.store(std::make_shared<const Config>(next));
-  router_.store(buildRouterFor(next));
+  handler_.store(std::make_shared<const http::Handler>(buildHandlerFor(next)));
   return {};
 }
 

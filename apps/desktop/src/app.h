@@ -15,7 +15,6 @@
 #include "config.h"
 #include "host/window_host.h"
 #include "http/http.h"
-#include "router.h"
 #include "shared_slot.h"
 
 namespace tovra {
@@ -41,10 +40,6 @@ class App {
 
   // The request entry: hands the request to the current router.
   void ServeHTTP(http::ResponseWriter& w, const http::Request& r) const;
-  // The handler for a request the current router answers at once from memory (the embedded web
-  // client's files, in offline mode), bound to that router; empty for any other request, which
-  // may wait on the network or the disk.
-  http::Handler atOnce(const http::Request& r) const;
   // Builds a router for the configuration as it is now.
   http::Handler buildHandler();
   // Start-up hook of the window host.
@@ -60,11 +55,11 @@ class App {
   RunKey& runKey() const { return *runKey_; }
 
  private:
-  std::shared_ptr<const Router> buildRouterFor(const Config& cfg);
+  http::Handler buildHandlerFor(const Config& cfg);
 
   SharedSlot<const Config> cfg_;  // replaced whole, never changed in place
   std::atomic<host::Context*> ctx_{nullptr};
-  SharedSlot<const Router> router_;  // the current router
+  SharedSlot<const http::Handler> handler_;  // the current router
   std::shared_ptr<const bundle::WebFS> web_;
   HostOps host_;
   std::shared_ptr<RunKey> runKey_;

@@ -8,15 +8,7 @@ void Router::exact(std::string path, http::Handler handler) {
   exact_[std::move(path)] = std::move(handler);
 }
 
-void Router::fallback(http::Handler handler, bool atOnce) {
-  fallback_ = std::move(handler);
-  fallbackAtOnce_ = atOnce;
-}
-
-bool Router::answersAtOnce(const http::Request& r) const {
-  return fallbackAtOnce_ && (r.method == "GET" || r.method == "HEAD") &&
-         !exact_.contains(r.url.path);
-}
+void Router::fallback(http::Handler handler) { fallback_ = std::move(handler); }
 
 void Router::serve(http::ResponseWriter& w, const http::Request& r) const {
   const std::string& sent = r.url.rawPath.empty() ? r.url.path : r.url.rawPath;

@@ -12,22 +12,17 @@ class Router {
  public:
   // Answers exactly this path (no trailing slash, no further segment), for every method.
   void exact(std::string path, http::Handler handler);
-  // Answers every path that no exact route takes. `atOnce`: it answers from memory, without
-  // waiting on anything (the embedded web client).
-  void fallback(http::Handler handler, bool atOnce = false);
+  // Answers every path that no exact route takes.
+  void fallback(http::Handler handler);
 
   // A path with a doubled slash or a "." or ".." segment is redirected (301) to its clean form,
   // query kept, and no handler runs. Only the path as sent counts: percent-encoded dots are left
   // for the handlers, which must not trust the decoded path.
   void serve(http::ResponseWriter& w, const http::Request& r) const;
-  // Whether serve() answers this request at once: a GET or HEAD that no exact route takes, with
-  // a fallback marked as answering at once. A redirect to the clean path is at once too.
-  bool answersAtOnce(const http::Request& r) const;
 
  private:
   std::map<std::string, http::Handler, std::less<>> exact_;
   http::Handler fallback_;
-  bool fallbackAtOnce_ = false;
 };
 
 }  // namespace tovra

@@ -25,9 +25,8 @@ host::Options windowOptions(const std::shared_ptr<App>& app) {
   o.width = 1280;
   o.height = 800;
   o.background = {10, 10, 11, 255};
-  // Each holds the App: a request still running when the host returns keeps it alive.
+  // Both hold the App: a request still running when the host returns keeps it alive.
   o.handler = [app](http::ResponseWriter& w, const http::Request& r) { app->ServeHTTP(w, r); };
-  o.atOnce = [app](const http::Request& r) { return app->atOnce(r); };
   o.onStartup = [app](host::Context* ctx) { app->startup(ctx); };
   return o;
 }

@@ -123,43 +123,6 @@ TEST_F(AppTest, OfflineModeServesTheBundle) {
             (Answer{500, "text/plain; charset=utf-8", "web bundle missing from this build\n"}));
 }
 
-TEST_F(AppTest, OnlyTheOfflineBundleIsAnsweredAtOnce) {
-  auto offline = makeApp({"", true}, bundleTree());
-  for (auto [method, target] : {std::pair{"GET", "/"},
-                                {"GET", "/assets/index-abc.js"},
-                                {"HEAD", "/app/p/1"},
-                                {"GET", "/~desktop-config/"}}) {
-    SCOPED_TRACE(std::string(method) + " " + target);
-    const http::Handler now = offline->atOnce(testing::request(method, target));
-    ASSERT_TRUE(now);
-    EXPECT_EQ(answer(now, method, target), serve(*offline, method, target));
-  }
-  // The bridge, writes, and every other mode wait on the disk or the network.
-  for (auto [method, target] : {std::pair{"GET", "/~desktop-config"},
-                                {"GET", "/~desktop-open"},
-                                {"POST", "/~desktop-autostart"},
-                                {"POST", "/app"}}) {
-    EXPECT_FALSE(offline->atOnce(testing::request(method, target))) << method << " " << target;
-  }
-  for (const Config& cfg : {Config{}, Config{"http://127.0.0.1:9", false}}) {
-    auto app = makeApp(cfg, bundleTree());
-    EXPECT_FALSE(app->atOnce(testing::request("GET", "/"))) << cfg.ServerURL;
-  }
-}
-
-TEST_F(AppTest, AnAtOnceHandlerKeepsTheRouterItWasTakenFrom) {
-  auto app = makeApp({}, bundleTree());
-  EXPECT_FALSE(app->atOnce(testing::request("GET", "/")));
-  ASSERT_TRUE(app->applyChoice("", true));
-  const http::Handler now = app->atOnce(testing::request("GET", "/"));
-  ASSERT_TRUE(now);
-  // A swap to server mode meanwhile: the handler taken still answers from the bundle, so what
-  // runs on the window's thread never waits on the network.
-  ASSERT_TRUE(app->applyChoice("http://127.0.0.1:9", false));
-  EXPECT_EQ(answer(now, "GET", "/"), (Answer{200, "text/html; charset=utf-8", kIndex}));
-  EXPECT_FALSE(app->atOnce(testing::request("GET", "/")));
-}
-
 TEST_F(AppTest, UncleanPathsRedirectBeforeAnyMode) {
   auto app = makeApp({"", true}, bundleTree());
   testing::Recorder w;

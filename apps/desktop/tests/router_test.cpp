@@ -54,32 +54,6 @@ TEST(Router, ExactPathsForEveryMethodThenTheCatchAll) {
   }
 }
 
-TEST(Router, OnlyAFallbackMarkedSoAnswersAtOnceAndOnlyForReads) {
-  Router router;
-  router.exact("/~desktop-config", named("config"));
-  router.fallback(named("files"), /*atOnce=*/true);
-  Router unmarked;
-  unmarked.fallback(named("proxy"));
-  struct Case {
-    std::string method;
-    std::string_view target;
-    bool atOnce;
-  };
-  const Case cases[] = {
-      {"GET", "/", true},
-      {"HEAD", "/assets/index.js", true},
-      {"GET", "/~desktop-config/", true},
-      {"GET", "/~desktop-config", false},
-      {"POST", "/", false},
-      {"PUT", "/assets/index.js", false},
-  };
-  for (const auto& c : cases) {
-    const http::Request r = testing::request(c.method, c.target);
-    EXPECT_EQ(router.answersAtOnce(r), c.atOnce) << c.method << " " << c.target;
-    EXPECT_FALSE(unmarked.answersAtOnce(r)) << c.method << " " << c.target;
-  }
-}
-
 TEST(Router, UncleanPathsRedirectWithTheQueryKept) {
   Router router;
   router.exact("/~desktop-open", named("open"));

@@ -26,10 +26,7 @@ struct Options {
   int width = 0;
   int height = 0;
   Colour background;
-  http::Handler handler;  // every request of the web view
-  // For a request answered at once from memory, the handler that answers it (else empty): the
-  // window runs it on its own thread, with no worker to hand the request to and back from.
-  std::function<http::Handler(const http::Request&)> atOnce;
+  http::Handler handler;                    // every request of the web view
   std::function<void(Context*)> onStartup;  // called once when the window is up
 };
 

@@ -24,15 +24,8 @@ inline constexpr std::string_view kStartURI = "tovra://app/";
 // runs GTK code on the calling worker, even while the main loop is not running.
 void onMainThread(std::function<void()> fn);
 
-// The shell's answers to the web view: every request through handler, on a worker; one that
-// atOnce gives a handler for (answered at once from memory), through that one on the main thread.
-struct SchemeHandlers {
-  http::Handler handler;
-  std::function<http::Handler(const http::Request&)> atOnce;
-};
-
-// Answers one request of the web view (scheme callback, main thread).
-void serveSchemeRequest(WebKitURISchemeRequest* request, const SchemeHandlers& handlers);
+// Answers one request of the web view through handler (scheme callback, main thread).
+void serveSchemeRequest(WebKitURISchemeRequest* request, const http::Handler& handler);
 
 // Wraps base (an answer's body) so that its end is reported as an error when brokenOff is set by
 // then, and as a clean end otherwise; the bytes pass unchanged (breakable_body.cpp).

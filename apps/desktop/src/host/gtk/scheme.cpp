@@ -10,11 +10,6 @@
 // and any later write, fire the request's cancellation. An answer the handler breaks off ends with
 // an error instead of a clean end of stream, so the page sees a failed load rather than a complete
 // one.
-//
-// A request the shell answers at once from memory (the embedded web client's files) skips the
-// worker: its handler runs in the scheme callback and the answer goes to WebKit whole, however
-// long. The page's first requests then do not wait twice for a main loop that is busy drawing
-// the window, once to be handed to a worker and once to come back.
 #include <gio/gunixinputstream.h>
 #include <glib-unix.h>
 #include <sys/socket.h>
@@ -203,7 +198,7 @@ void release(const std::shared_ptr<Exchange>& ex) {
   if (ex->hangupWatch) g_source_remove(ex->hangupWatch);
   ex->hangupWatch = 0;
   if (ex->in >= 0) close(ex->in);
-  if (ex->out >= 0) close(ex->out);
+  close(ex->out);
   g_object_unref(ex->request);
 }
 
@@ -217,12 +212,11 @@ bool shortAnswer(int status, const http::Headers& fields, bool headOnly) {
          n <= kWholeAnswerBytes;
 }
 
-// The handler's view of the answer. Lives on the worker thread, or on the main thread for an
-// answer collected whole whatever its length (`wholeAlways`), which never streams.
+// The handler's view of the answer. Lives on the worker thread.
 class StreamWriter final : public http::ResponseWriter {
  public:
-  StreamWriter(std::shared_ptr<Exchange> ex, bool headOnly, bool wholeAlways = false)
-      : ex_(std::move(ex)), headOnly_(headOnly), wholeAlways_(wholeAlways) {}
+  StreamWriter(std::shared_ptr<Exchange> ex, bool headOnly)
+      : ex_(std::move(ex)), headOnly_(headOnly) {}
 
   http::Headers& header() override { return header_; }
   http::Headers& trailer() override { return trailer_; }
@@ -233,7 +227,7 @@ class StreamWriter final : public http::ResponseWriter {
     if (status < 100 || status > 999) status = 500;
     status_ = status;
     fields_ = header_;
-    if (wholeAlways_ || shortAnswer(status, fields_, headOnly_)) {
+    if (shortAnswer(status, fields_, headOnly_)) {
       whole_.emplace();
     } else {
       startStream();
@@ -245,7 +239,7 @@ class StreamWriter final : public http::ResponseWriter {
     if (gone_ || ex_->cancel->cancelled()) return false;
     if (headOnly_ || brokenOff_) return true;
     if (whole_) {
-      if (wholeAlways_ || whole_->size() + bytes.size() <= kWholeAnswerBytes) {
+      if (whole_->size() + bytes.size() <= kWholeAnswerBytes) {
         whole_->append(bytes);
         return true;
       }
@@ -310,7 +304,6 @@ class StreamWriter final : public http::ResponseWriter {
 
   std::shared_ptr<Exchange> ex_;
   bool headOnly_;
-  bool wholeAlways_;
   http::Headers header_, trailer_;
   int status_ = 200;
   http::Headers fields_;              // the head as sent
@@ -320,26 +313,20 @@ class StreamWriter final : public http::ResponseWriter {
   bool brokenOff_ = false;
 };
 
-// Runs the handler and ends the answer; an exception ends it as an error.
-void runHandler(StreamWriter& w, const std::shared_ptr<Exchange>& ex, const http::Handler& handler,
-                const http::Request& request) {
-  try {
-    handler(w, request);
-  } catch (...) {
-    if (w.started()) {
-      w.abort();  // what was sent is not the whole answer
-    } else {
-      http::error(w, "internal server error", 500);
-    }
-  }
-  ex->handlerDone = true;
-  w.finish();
-}
-
 void work(std::shared_ptr<Exchange> ex, http::Handler handler, http::Request request) {
   {
     StreamWriter w(ex, request.method == "HEAD");
-    runHandler(w, ex, handler, request);
+    try {
+      handler(w, request);
+    } catch (...) {
+      if (w.started()) {
+        w.abort();  // what was sent is not the whole answer
+      } else {
+        http::error(w, "internal server error", 500);
+      }
+    }
+    ex->handlerDone = true;
+    w.finish();
   }
   auto& r = running();
   std::lock_guard lock(r.mu);
@@ -387,20 +374,18 @@ std::string takeRedirect(const std::string& uri) {
   return {};
 }
 
-// Main thread: runs a handler that answers from memory here and hands its answer over whole. It
-// ends before this returns, so there is nothing to cancel and no stream to watch.
-void answerAtOnce(WebKitURISchemeRequest* request, const http::Handler& handler,
-                  const http::Request& r) {
-  auto ex = std::make_shared<Exchange>();
-  ex->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
-  ex->cancel = r.cancel;
-  StreamWriter w(ex, r.method == "HEAD", /*wholeAlways=*/true);
-  runHandler(w, ex, handler, r);  // its finish() responds and releases here, on the main thread
-}
-
-void serveSchemeRequest(WebKitURISchemeRequest* request, const SchemeHandlers& handlers) {
+void serveSchemeRequest(WebKitURISchemeRequest* request, const http::Handler& handler) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   auto split = splitSchemeURI(uri ? uri : "");
+
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+    GError* err = g_error_new(G_IO_ERROR, g_io_error_from_errno(errno), "could not answer: %s",
+                              g_strerror(errno));
+    webkit_uri_scheme_request_finish_error(request, err);
+    g_error_free(err);
+    return;
+  }
 
   http::Request r;
   const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -420,21 +405,6 @@ void serveSchemeRequest(WebKitURISchemeRequest* request, const SchemeHandlers& h
   }
   r.body = std::make_shared<http::StringBody>(std::move(body));
 
-  if (split && handlers.atOnce) {
-    if (http::Handler now = handlers.atOnce(r)) {
-      answerAtOnce(request, now, r);
-      return;
-    }
-  }
-
-  int fds[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
-    GError* err = g_error_new(G_IO_ERROR, g_io_error_from_errno(errno), "could not answer: %s",
-                              g_strerror(errno));
-    webkit_uri_scheme_request_finish_error(request, err);
-    g_error_free(err);
-    return;
-  }
   auto ex = std::make_shared<Exchange>();
   ex->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
   ex->in = fds[0];
@@ -446,7 +416,7 @@ void serveSchemeRequest(WebKitURISchemeRequest* request, const SchemeHandlers& h
     reg.signals.insert(ex->cancel);
   }
   try {
-    http::Handler answer = handlers.handler;
+    http::Handler answer = handler;
     if (!split) {
       answer = [message = split.error()](http::ResponseWriter& w, const http::Request&) {
         http::error(w, message, 400);

@@ -109,7 +109,7 @@ void setIcon(GtkWindow* window, const Options& options) {
 }
 
 void onScheme(WebKitURISchemeRequest* request, gpointer data) {
-  serveSchemeRequest(request, *static_cast<const SchemeHandlers*>(data));
+  serveSchemeRequest(request, *static_cast<const http::Handler*>(data));
 }
 
 std::string userFolder(const char* base) {
@@ -121,7 +121,7 @@ std::string userFolder(const char* base) {
 
 // Storage under the user's data and cache folders, so that localStorage and IndexedDB of
 // tovra://app survive restarts.
-WebKitWebContext* newWebContext(const SchemeHandlers* handlers) {
+WebKitWebContext* newWebContext(const http::Handler* handler) {
   const std::string data = userFolder(g_get_user_data_dir());
   const std::string cache = userFolder(g_get_user_cache_dir());
   WebKitWebsiteDataManager* storage = webkit_website_data_manager_new(
@@ -131,7 +131,7 @@ WebKitWebContext* newWebContext(const SchemeHandlers* handlers) {
 
   const std::string scheme(kScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), onScheme,
-                                         const_cast<SchemeHandlers*>(handlers), nullptr);
+                                         const_cast<http::Handler*>(handler), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
@@ -196,10 +196,10 @@ std::expected<void, std::string> run(const Options& options) {
   g_main_context_acquire(mainContext);
 
   static Context ctx;
-  static gtk::SchemeHandlers handlers;
-  handlers = {options.handler, options.atOnce};
+  static http::Handler handler;
+  handler = options.handler;
 
-  WebKitWebContext* webContext = gtk::newWebContext(&handlers);
+  WebKitWebContext* webContext = gtk::newWebContext(&handler);
   WebKitUserContentManager* content = gtk::newUserContent();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext,
                                             "user-content-manager", content, nullptr));

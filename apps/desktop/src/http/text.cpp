@@ -74,25 +74,31 @@ std::string toLower(std::string_view s) {
   return out;
 }
 
-void forEachListItem(std::string_view list, const std::function<bool(std::string_view)>& fn) {
-  while (!list.empty()) {
-    const std::size_t comma = list.find(',');
-    const std::string_view item = trimBlanks(list.substr(0, comma));
-    if (!item.empty() && !fn(item)) return;
-    if (comma == std::string_view::npos) return;
-    list.remove_prefix(comma + 1);
-  }
+bool listHasToken(std::string_view list, std::string_view token) {
+  if (token.empty()) return false;
+  bool found = false;
+  forEachListItem(list, [&](std::string_view item) {
+    found = equalFold(item, token);
+    return !found;
+  });
+  return found;
 }
 
-bool listHasToken(std::string_view list, std::string_view token) {
-  // The same walk as forEachListItem, without a callback: asked for every field of every answer.
-  while (!list.empty()) {
-    const std::size_t comma = list.find(',');
-    if (equalFold(trimBlanks(list.substr(0, comma)), token) && !token.empty()) return true;
-    if (comma == std::string_view::npos) return false;
-    list.remove_prefix(comma + 1);
-  }
-  return false;
+namespace {
+// Looked up for every byte of every field name that crosses the proxy or leaves the listener.
+constexpr std::array<bool, 256> kTokenChars = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c)
+    table[c] = isAsciiAlnum(static_cast<unsigned char>(c));
+  for (char c : std::string_view("!#$%&'*+-.^_`|~")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+}  // namespace
+
+bool isTokenChar(unsigned char c) { return kTokenChars[c]; }
+
+bool isToken(std::string_view s) {
+  return !s.empty() && std::ranges::all_of(s, [](char c) { return isTokenChar(c); });
 }
 
 int hexValue(char c) {

@@ -2,7 +2,7 @@
 // percent escapes. One home, so that each rule is written once.
 #pragma once
 
-#include <functional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -40,10 +40,30 @@ bool startsWithFold(std::string_view s, std::string_view prefix);
 std::string toLower(std::string_view s);
 
 // Calls fn for each element of a comma-separated list, blanks around it trimmed; empty elements
-// are skipped. fn returns false to stop early.
-void forEachListItem(std::string_view list, const std::function<bool(std::string_view)>& fn);
+// are skipped. fn returns false to stop early. A template: the proxy walks lists for every field
+// of every answer.
+template <typename Fn>
+void forEachListItem(std::string_view list, Fn&& fn) {
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    const std::string_view item = trimBlanks(list.substr(0, comma));
+    if (!item.empty() && !fn(item)) return;
+    if (comma == std::string_view::npos) return;
+    list.remove_prefix(comma + 1);
+  }
+}
 // Whether a comma-separated list names token (ASCII case-insensitive).
 bool listHasToken(std::string_view list, std::string_view token);
+
+// ASCII only, whatever the process locale (the window's GTK sets the user's): a byte above 0x7f
+// is never a letter here.
+constexpr bool isAsciiAlnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+// Whether c may stand in an HTTP token (a method or a field name).
+bool isTokenChar(unsigned char c);
+// Whether s is an HTTP token: not empty, token characters only.
+bool isToken(std::string_view s);
 
 // The value of a hex digit, or -1.
 int hexValue(char c);

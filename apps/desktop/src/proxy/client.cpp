@@ -401,7 +401,7 @@ void Client::forward(http::ResponseWriter& w, const http::Request& r) {
     w.writeHeader(502);
   };
   // The method goes into the request line as it is: anything but a token could rewrite it.
-  if (!isToken(r.method)) return fail("invalid method");
+  if (!http::isToken(r.method)) return fail("invalid method");
   auto lane = takeLane();
   if (!lane) return fail("out of memory");
   CURL* e = lane->easy;

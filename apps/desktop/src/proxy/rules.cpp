@@ -19,30 +19,13 @@ std::string joinValues(const http::Headers& h, std::string_view name) {
   return joined;
 }
 
-// ASCII only, whatever the process locale (the window's GTK sets the user's): a byte above 0x7f
-// is never a letter here.
-constexpr bool isAsciiAlnum(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// Looked up for every byte of every field name that crosses the proxy, hence a table.
-constexpr std::array<bool, 256> kTokenChars = [] {
-  std::array<bool, 256> table{};
-  for (std::size_t c = 0; c < table.size(); ++c)
-    table[c] = isAsciiAlnum(static_cast<unsigned char>(c));
-  for (char c : std::string_view("!#$%&'*+-.^_`|~")) table[static_cast<unsigned char>(c)] = true;
-  return table;
-}();
-
-bool isTokenChar(unsigned char c) { return kTokenChars[c]; }
-
 bool safeValue(std::string_view v) {
   // A plain loop: find_first_of searches the three bytes anew for every byte of the value.
   return std::ranges::none_of(v, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 bool isUnreserved(unsigned char c) {
-  return isAsciiAlnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
+  return http::isAsciiAlnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
 }
 
 // Rebuilt from the pairs that parse: re-encoded and sorted by name.
@@ -72,10 +55,6 @@ bool validEscapedPath(std::string_view raw) {
 
 }  // namespace
 
-bool isToken(std::string_view s) {
-  return !s.empty() && std::ranges::all_of(s, [](char c) { return isTokenChar(c); });
-}
-
 bool isHopByHop(std::string_view name) {
   static constexpr std::array<std::string_view, 9> kHopByHop = {"Connection",
                                                                 "Proxy-Connection",
@@ -100,7 +79,7 @@ void forEachOutgoingHeader(const http::Headers& in,
     if (isHopByHop(name) || http::listHasToken(connection, name)) continue;
     if (std::ranges::any_of(kDropped, [&](std::string_view d) { return http::equalFold(d, name); }))
       continue;
-    if (!isToken(name) || !safeValue(value)) continue;
+    if (!http::isToken(name) || !safeValue(value)) continue;
     fn(name, value);
   }
   // The page may say that it accepts trailers; the server may care, so that much is kept.
@@ -118,7 +97,7 @@ std::string canonicalHeaderKey(std::string_view name) {
   bool upper = true;
   for (char& c : out) {
     // Names that are not plain tokens stay as they came: the copy is made again.
-    if (!isTokenChar(static_cast<unsigned char>(c))) return std::string(name);
+    if (!http::isTokenChar(static_cast<unsigned char>(c))) return std::string(name);
     // A token is ASCII, so shifting by 32 is the whole case change.
     if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

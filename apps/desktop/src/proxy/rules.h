@@ -24,9 +24,6 @@ void forEachOutgoingHeader(const http::Headers& in,
 // answer's Connection value(s), joined with commas.
 bool passesBack(std::string_view name, std::string_view connection);
 
-// Whether s is an HTTP token (a valid method or field name).
-bool isToken(std::string_view s);
-
 // "content-type" -> "Content-Type"; names that are not plain tokens stay as they are.
 std::string canonicalHeaderKey(std::string_view name);
 

@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <array>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/buffer_body.hpp>
@@ -18,6 +17,7 @@
 #include <optional>
 
 #include "http/http.h"
+#include "http/text.h"
 #include "http/url.h"
 
 namespace tovra::host::serve {
@@ -44,23 +44,6 @@ bool sendAll(int fd, std::string_view data) {
   return true;
 }
 
-// The bytes a field name may hold; looked up for every byte of every field of every answer.
-constexpr std::array<bool, 256> kFieldNameBytes = [] {
-  std::array<bool, 256> table{};
-  for (std::size_t c = '!'; c < 0x7f; ++c) table[c] = true;
-  for (char c : std::string_view("\"(),/:;<=>?@[\\]{}"))
-    table[static_cast<unsigned char>(c)] = false;
-  return table;
-}();
-
-bool validFieldName(std::string_view name) {
-  if (name.empty()) return false;
-  for (unsigned char c : name) {
-    if (!kFieldNameBytes[c]) return false;
-  }
-  return true;
-}
-
 // A field value cannot carry a line break onto the wire: breaks become blanks.
 void appendFieldValue(std::string& out, std::string_view v) {
   const std::size_t at = out.size();
@@ -72,7 +55,7 @@ void appendFieldValue(std::string& out, std::string_view v) {
 
 void appendFields(std::string& out, const http::Headers& fields) {
   for (const auto& [name, value] : fields.entries()) {
-    if (!validFieldName(name)) continue;
+    if (!http::isToken(name)) continue;
     out += name;
     out += ": ";
     appendFieldValue(out, value);

@@ -55,9 +55,9 @@ export function ThemeButton() {
  * The account menu's trigger, drawn at first as a plain button of the same name and state. The
  * menu itself loads apart from the main script when the user heads for it: on the first hover,
  * focus or press (a window that never opens it does not hold its code in memory). It then takes
- * the button's place (and its focus), though never in the middle of a press. A press that came before it had loaded is replayed on the menu's own
- * trigger, so that it opens the same way: a click opens it, Enter, Space or Down opens it on its
- * first item, Up on its last.
+ * the button's place (and its focus), though never in the middle of a press. A press that came
+ * before it had loaded is replayed on the menu's own trigger, so that it opens the same way: a
+ * click opens it, Enter, Space or Down opens it on its first item, Up on its last.
  */
 function AccountButton() {
   const session = useSession();

@@ -11,6 +11,11 @@ const ADA = "ada-chat-token";
 const BOB = "bob-chat-token";
 const TEAM = "5b0d8f35-4a1b-4c55-9a2e-1f4f1e5d0c01";
 
+// The history crosses yesterday's midnight, not today's: then the messages the journeys post
+// come after all of it whatever the time of day they run (shortly after midnight, today's first
+// minutes would still lie ahead).
+const YESTERDAY = -24 * 60;
+
 const seed = {
   ...acmeTeam({ ada: ADA, bob: BOB }),
   projects: [
@@ -20,11 +25,15 @@ const seed = {
       name: "Team",
       key: "TEAM",
       messages: [
-        { author: "ada@example.com", body: "Before midnight", created_at: todayAt(-2) },
-        { author: "ada@example.com", body: "Just after midnight", created_at: todayAt(1) },
-        { author: "ada@example.com", body: "Four minutes on", created_at: todayAt(5) },
-        { author: "ada@example.com", body: "Five minutes on", created_at: todayAt(10) },
-        { author: "bob@example.com", body: "Bob chimes in", created_at: todayAt(11) },
+        { author: "ada@example.com", body: "Before midnight", created_at: todayAt(YESTERDAY - 2) },
+        {
+          author: "ada@example.com",
+          body: "Just after midnight",
+          created_at: todayAt(YESTERDAY + 1),
+        },
+        { author: "ada@example.com", body: "Four minutes on", created_at: todayAt(YESTERDAY + 5) },
+        { author: "ada@example.com", body: "Five minutes on", created_at: todayAt(YESTERDAY + 10) },
+        { author: "bob@example.com", body: "Bob chimes in", created_at: todayAt(YESTERDAY + 11) },
       ],
     },
   ],
@@ -68,7 +77,11 @@ describe("the project chat against a server", () => {
     await expect(
       rowWith(page, "Answering myself").locator(".reply-quote").textContent(),
     ).resolves.toContain("A question");
-    expect(await page.locator(".day-divider").allTextContents()).toEqual(["Yesterday", "Today"]);
+    // The day before yesterday goes by its date; the messages posted here are today's.
+    const days = await page.locator(".day-divider").allTextContents();
+    expect(days).toHaveLength(3);
+    expect(days[0]).not.toBe("");
+    expect(days.slice(1)).toEqual(["Yesterday", "Today"]);
     await expectAccessible(page, "chat with two authors, replies and days");
     // Follow-up rows carry no avatar and no header.
     expect(await rowWith(page, "Four minutes on").locator(".msg-head").count()).toBe(0);
